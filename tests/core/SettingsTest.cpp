@@ -1,0 +1,178 @@
+#include "MemoryPreferencesStore.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultsWhenNothingStored()
+    {
+        MemoryPreferencesStore store;
+        const Settings s = Settings::load(store);
+        QCOMPARE(s, Settings::defaults());
+        QCOMPARE(s.host, QString());
+        QVERIFY(!s.port);
+        QCOMPARE(s.remoteDir, QStringLiteral("~/.ferrywick"));
+        QCOMPARE(s.screenshotFolder, QDir::homePath() + QStringLiteral("/Desktop"));
+        QCOMPARE(s.filenamePattern, QStringLiteral("screenshot-{yyyyMMdd-HHmmss}.png"));
+        QVERIFY(s.monitorClipboard && !s.monitorScreenshots && !s.showNotifications && s.autoCopyPath);
+        QVERIFY(s.remoteDirsByHost.isEmpty());
+        QCOMPARE(s.cleanupDays, 0);
+        QVERIFY(!s.launchAtLogin);
+        QVERIFY(store.values.isEmpty());
+    }
+
+    void decoding_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("defaults");
+        QTest::addRow("only host") << QByteArray(R"({"host":"devbox"})") << "devbox" << false;
+        QTest::addRow("null takes default") << QByteArray(R"({"host":"a","remoteDir":null})") << "a" << false;
+        QTest::addRow("unknown key ignored") << QByteArray(R"({"host":"a","colour":3})") << "a" << false;
+        QTest::addRow("cleanupDays as text") << QByteArray(R"({"host":"a","cleanupDays":"7"})") << "" << true;
+        QTest::addRow("port as fraction") << QByteArray(R"({"host":"a","port":22.5})") << "" << true;
+        QTest::addRow("map value not text") << QByteArray(R"({"host":"a","remoteDirsByHost":{"x":1}})") << ""
+                                            << true;
+        QTest::addRow("not JSON") << QByteArray("{host") << "" << true;
+        QTest::addRow("array") << QByteArray("[]") << "" << true;
+    }
+
+    void decoding()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, host);
+        QFETCH(bool, defaults);
+        MemoryPreferencesStore store;
+        store.setData(Settings::storageKey, stored);
+        const Settings s = Settings::load(store);
+        QCOMPARE(s.host, host);
+        if (defaults)
+            QCOMPARE(s, Settings::defaults());
+        else
+            QCOMPARE(s.remoteDir, QStringLiteral("~/.ferrywick"));
+        QCOMPARE(*store.data(Settings::storageKey), stored); // a bad value stays until the next save
+    }
+
+    void roundTripAndPortKey()
+    {
+        MemoryPreferencesStore store;
+        Settings s = Settings::defaults();
+        s.host = "devbox";
+        s.remoteDirsByHost.insert("devbox", "/srv/shots");
+        s.cleanupDays = -3;
+        s.save(store);
+        QVERIFY(!QJsonDocument::fromJson(*store.data(Settings::storageKey)).object().contains("port"));
+        QCOMPARE(Settings::load(store), s);
+        s.port = 2222;
+        s.save(store);
+        QCOMPARE(Settings::load(store).port, std::optional<int>(2222));
+    }
+
+    void migration_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<bool>("writtenBack");
+        QTest::addRow("old default") << "~/ferrywick" << "~/.ferrywick" << true;
+        QTest::addRow("with slash") << "~/ferrywick/" << "~/ferrywick/" << false;
+    }
+
+    void migration()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, loaded);
+        QFETCH(bool, writtenBack);
+        MemoryPreferencesStore store;
+        const QByteArray json = QJsonDocument(QJsonObject{{"remoteDir", stored}}).toJson();
+        store.setData(Settings::storageKey, json);
+        QCOMPARE(Settings::load(store).remoteDir, loaded);
+        const auto after = Settings::fromJson(*store.data(Settings::storageKey));
+        QCOMPARE(after->remoteDir, writtenBack ? loaded : stored);
+        QCOMPARE(*store.data(Settings::storageKey) != json, writtenBack);
+    }
+
+    void targets_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("hostTarget");
+        QTest::addColumn<QString>("displayTarget");
+        QTest::addRow("blanks around host") << " devbox \n" << "" << 0 << "devbox" << "devbox";
+        QTest::addRow("user and port") << "devbox" << " root " << 2222 << "root@devbox" << "root@devbox:2222";
+        QTest::addRow("blank user") << "devbox" << "   " << 0 << "devbox" << "devbox";
+    }
+
+    void targets()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, username);
+        QFETCH(int, port);
+        Settings s = Settings::defaults();
+        s.host = host;
+        s.username = username;
+        if (port)
+            s.port = port;
+        QTEST(s.hostTarget(), "hostTarget");
+        QTEST(s.displayTarget(), "displayTarget");
+    }
+
+    void remoteDirForHost_data()
+    {
+        QTest::addColumn<QString>("general");
+        QTest::addColumn<QString>("perHostValue");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("per-host, host with blank") << "~/.ferrywick" << "  /srv/shots " << " devbox" << "/srv/shots";
+        QTest::addRow("other host") << "~/.ferrywick" << "  /srv/shots " << "web" << "~/.ferrywick";
+        QTest::addRow("blank general") << "   " << "" << "web" << "~/.ferrywick";
+        QTest::addRow("blank per-host entry") << " /data " << "   " << "devbox" << "/data";
+    }
+
+    void remoteDirForHost()
+    {
+        QFETCH(QString, general);
+        QFETCH(QString, perHostValue);
+        QFETCH(QString, host);
+        Settings s = Settings::defaults();
+        s.remoteDir = general;
+        if (!perHostValue.isEmpty())
+            s.remoteDirsByHost.insert("devbox", perHostValue);
+        QTEST(s.remoteDirFor(host), "expected");
+    }
+
+    void generatedFilename_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        const QDateTime date(QDate(2024, 3, 5), QTime(14, 7, 9));
+        const QString unix = QString::number(date.toSecsSinceEpoch());
+        QTest::addRow("default") << "screenshot-{yyyyMMdd-HHmmss}.png" << "screenshot-20240305-140709.png";
+        QTest::addRow("space and colon") << "shot {yyyy-MM-dd HH:mm}" << "shot-2024-03-05-14-07.png";
+        QTest::addRow("existing extension") << "{HH}{mm}{ss}.PNG" << "140709.PNG";
+        QTest::addRow("asterisks") << "***" << "screenshot-" + unix + ".png";
+        QTest::addRow("hidden") << ".hidden" << "hidden.png";
+        QTest::addRow("empty braces") << "a{}b.png" << "a-b.png";
+        QTest::addRow("accents") << "résumé {yyyy}" << "résumé-2024.png";
+        QTest::addRow("blanks only") << "   " << "screenshot-20240305-140709.png";
+        QTest::addRow("emoji and slash") << "a/😀b.jpg" << "a-b.jpg";
+        QTest::addRow("combining mark stays") << "e\u0301{yyyy}" << "e\u03012024.png";
+    }
+
+    void generatedFilename()
+    {
+        QFETCH(QString, pattern);
+        Settings s = Settings::defaults();
+        s.filenamePattern = pattern;
+        QTEST(s.generatedFilename(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), "expected");
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "SettingsTest.moc"
