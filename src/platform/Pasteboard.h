@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QStringList>
+
+// The system clipboard as the rest of the program sees it. Implementations:
+// QtPasteboard (X11 / XWayland through QClipboard), the Wayland data-control
+// client, and an in-memory fake for tests.
+class Pasteboard : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Moves every time the clipboard's content changes, whoever changed it.
+    virtual qint64 changeCount() const = 0;
+
+    // The bytes offered as image/png, or empty when there are none.
+    virtual QByteArray pngData() const = 0;
+    // The bytes offered as image/tiff, or empty when there are none.
+    virtual QByteArray tiffData() const = 0;
+    // True when some other offered format decodes as an image (without decoding it fully).
+    virtual bool hasOtherImage() const = 0;
+    // That image, decoded; a null QImage when there is none.
+    virtual QImage otherImage() const = 0;
+    // Local file paths from text/uri-list whose MIME type is image/*, in offered order.
+    virtual QStringList imageFilePaths() const = 0;
+
+    // Replaces the clipboard's content with plain text.
+    virtual void writeText(const QString& text) = 0;
+
+signals:
+    // Emitted after changeCount() moved.
+    void changed();
+};
