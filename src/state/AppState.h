@@ -1,0 +1,235 @@
+#pragma once
+
+#include "LastUpload.h"
+#include "SSHConnectionDetails.h"
+#include "Settings.h"
+#include "Vocabulary.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class ClipboardWatcher;
+class LoginItemService;
+class Pasteboard;
+class PreferencesStore;
+class SSHUploader;
+class ScreenshotWatcher;
+struct ImageInput;
+
+// The one central object: everything the windows and the tray show, and every
+// workflow they start. Lives on the main thread for the whole process.
+//
+// Properties with a vocabulary type are offered to QML by name ("ready", "paste",
+// ...); C++ callers use the typed accessors.
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isOn READ isOn NOTIFY isOnChanged)
+    Q_PROPERTY(QString statusText READ statusText WRITE setStatusText NOTIFY statusTextChanged)
+    Q_PROPERTY(QString statusKind READ statusKindName NOTIFY statusKindChanged)
+    Q_PROPERTY(QVariant lastUpload READ lastUploadVariant NOTIFY lastUploadChanged)
+    Q_PROPERTY(QVariantList recentUploads READ recentUploadsVariant NOTIFY recentUploadsChanged)
+    Q_PROPERTY(QVariantMap settings READ settingsVariant NOTIFY settingsChanged)
+    Q_PROPERTY(QString testResult READ testResult NOTIFY testResultChanged)
+    Q_PROPERTY(bool isTestingConnection READ isTestingConnection NOTIFY isTestingConnectionChanged)
+    Q_PROPERTY(QStringList sshHosts READ sshHosts WRITE setSshHosts NOTIFY sshHostsChanged)
+    Q_PROPERTY(QString activePanel READ activePanelName NOTIFY activePanelChanged)
+    Q_PROPERTY(QString activePanelHost READ activePanelHost NOTIFY activePanelChanged)
+    Q_PROPERTY(QString selectedPage READ selectedPageName WRITE setSelectedPageName NOTIFY selectedPageChanged)
+    Q_PROPERTY(QVariantMap readinessByHost READ readinessVariant NOTIFY readinessByHostChanged)
+    Q_PROPERTY(bool showFirstSuccess READ showFirstSuccess NOTIFY showFirstSuccessChanged)
+    Q_PROPERTY(int transferPulseID READ transferPulseID NOTIFY transferPulseIDChanged)
+    Q_PROPERTY(bool menuBarPulsing READ menuBarPulsing NOTIFY menuBarPulsingChanged)
+    Q_PROPERTY(QString launchAtLoginError READ launchAtLoginErrorText NOTIFY launchAtLoginErrorChanged)
+    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY isConnectingChanged)
+    Q_PROPERTY(QString connectionPhase READ connectionPhaseName NOTIFY connectionPhaseChanged)
+
+public:
+    struct Collaborators {
+        PreferencesStore* preferences = nullptr;
+        Pasteboard* pasteboard = nullptr;
+        LoginItemService* loginItems = nullptr;
+        std::unique_ptr<SSHUploader> uploader; // a default one when empty
+        QString sshConfigPath;                 // ~/.ssh/config when empty
+    };
+
+    explicit AppState(Collaborators collaborators, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // Loads settings, history and hosts, aligns launch at login and restores paste mode.
+    void start();
+
+    // Typed state for C++ callers.
+    bool isOn() const { return m_isOn; }
+    const QString& statusText() const { return m_statusText; }
+    StatusKind statusKind() const { return m_statusKind; }
+    const std::optional<LastUpload>& lastUpload() const { return m_lastUpload; }
+    const QList<LastUpload>& recentUploads() const { return m_recentUploads; }
+    const Settings& settings() const { return m_settings; }
+    const QString& testResult() const { return m_testResult; }
+    bool isTestingConnection() const { return m_isTestingConnection; }
+    const QStringList& sshHosts() const { return m_sshHosts; }
+    const std::optional<ActivePanel>& activePanel() const { return m_activePanel; }
+    AppPage selectedPage() const { return m_selectedPage; }
+    const QHash<QString, ReadinessStatus>& readinessByHost() const { return m_readinessByHost; }
+    ReadinessStatus readiness(const QString& host) const;
+    bool showFirstSuccess() const { return m_showFirstSuccess; }
+    int transferPulseID() const { return m_transferPulseID; }
+    bool menuBarPulsing() const { return m_menuBarPulsing; }
+    const std::optional<QString>& launchAtLoginError() const { return m_launchAtLoginError; }
+    bool isConnecting() const { return m_isConnecting; }
+    ConnectionPhase connectionPhase() const { return ::connectionPhase(m_isConnecting, m_isOn); }
+    SSHUploader& uploader() { return *m_uploader; }
+
+    // Every assignment saves the record and, while paste mode is on, restarts the watchers.
+    void setSettings(const Settings& settings);
+    void setStatusText(const QString& text);
+    void setStatus(const QString& text, StatusKind kind);
+    void setSshHosts(const QStringList& hosts);
+    void setActivePanel(const std::optional<ActivePanel>& panel);
+    void setSelectedPage(AppPage page);
+
+    // Workflows.
+    Q_INVOKABLE void setOn(bool on);
+    Q_INVOKABLE void selectHost(const QString& host);
+    Q_INVOKABLE void testConnection();
+    Q_INVOKABLE void copyLastRemotePath();
+    Q_INVOKABLE void copyRemotePath(const QString& remotePath);
+    Q_INVOKABLE void uploadDroppedFiles(const QStringList& localPaths);
+    Q_INVOKABLE void applyCleanupPolicy();
+    Q_INVOKABLE void setLaunchAtLogin(bool enabled);
+    Q_INVOKABLE void reloadHosts();
+
+    // Host entries of ~/.ssh/config.
+    SSHConnectionDetails connectionDetails(const QString& alias);
+    QString saveSSHConnection(std::optional<QString> originalHost, const QString& alias,
+                              const QString& hostName, const QString& user, const QString& port,
+                              const QString& remoteDir);
+    QString deleteSSHConnection(const QString& host);
+    void setRemoteDir(const QString& remoteDir, const QString& alias);
+
+    // The same for QML: details as a map with the field names; an empty originalHost adds.
+    Q_INVOKABLE QVariantMap connectionDetailsMap(const QString& alias);
+    Q_INVOKABLE QString saveSSHConnectionFromView(const QString& originalHost, const QString& alias,
+                                                  const QString& hostName, const QString& user,
+                                                  const QString& port, const QString& remoteDir);
+    Q_INVOKABLE QString deleteSSHConnectionFromView(const QString& host);
+
+    // Views write single settings fields by their record names (host, username, port,
+    // remoteDir, screenshotFolder, filenamePattern, monitorClipboard, monitorScreenshots,
+    // showNotifications, autoCopyPath, cleanupDays, launchAtLogin).
+    Q_INVOKABLE void setSettingsField(const QString& field, const QVariant& value);
+    Q_INVOKABLE void openPanel(const QString& panel, const QString& host = QString());
+    Q_INVOKABLE void closePanel();
+
+    // Exposed for the watchers' consumers and tests.
+    QCoro::Task<> uploadPipeline(ImageInput input, bool force);
+    QString remoteFilename(const ImageInput& input) const;
+
+signals:
+    void isOnChanged();
+    void statusTextChanged();
+    void statusKindChanged();
+    void lastUploadChanged();
+    void recentUploadsChanged();
+    void settingsChanged();
+    void testResultChanged();
+    void isTestingConnectionChanged();
+    void sshHostsChanged();
+    void activePanelChanged();
+    void selectedPageChanged();
+    void readinessByHostChanged();
+    void showFirstSuccessChanged();
+    void transferPulseIDChanged();
+    void menuBarPulsingChanged();
+    void launchAtLoginErrorChanged();
+    void isConnectingChanged();
+    void connectionPhaseChanged();
+
+private:
+    // Setters that notify only on change.
+    void assignIsOn(bool on);
+    void setIsConnecting(bool connecting);
+    void setLastUpload(const std::optional<LastUpload>& upload);
+    void setRecentUploads(const QList<LastUpload>& uploads);
+    void setTestResult(const QString& text);
+    void setIsTestingConnection(bool testing);
+    void setReadiness(const QString& host, const ReadinessStatus& status);
+    void setShowFirstSuccess(bool show);
+    void setMenuBarPulsing(bool pulsing);
+    void setLaunchAtLoginErrorValue(const std::optional<QString>& error);
+    void setStatusKind(StatusKind kind);
+    void setSettingsSuppressingRestart(const Settings& settings);
+
+    // Workflow steps.
+    QList<LastUpload> loadRecentUploads() const;
+    void saveRecentUploads();
+    void addRecentUpload(const LastUpload& upload);
+    void showFirstSuccessIfNeeded(const QString& host);
+    void pulseMenuBar();
+    void startWatchers();
+    void stopWatchers();
+    void silentlyCheckHost(const QString& host);
+    QCoro::Task<> turnOn();
+    QCoro::Task<> switchHost(QString hostText);
+    QCoro::Task<> checkHost(QString host);
+    QCoro::Task<> runConnectionTest();
+    QCoro::Task<> closeMaster(Settings settings);
+    QCoro::Task<> uploadFiles(QStringList files, int skipped);
+    QCoro::Task<> updateCleanupPolicy();
+    QCoro::Task<> expireFirstSuccess();
+    QCoro::Task<> expirePulse(int pulseID);
+    void onClipboardImage(const QByteArray& png);
+    void onScreenshotFile(const QString& path);
+
+    // QML views of typed state.
+    QString statusKindName() const { return toName(m_statusKind); }
+    QVariant lastUploadVariant() const;
+    QVariantList recentUploadsVariant() const;
+    QVariantMap settingsVariant() const;
+    QString activePanelName() const;
+    QString activePanelHost() const;
+    QString selectedPageName() const { return toName(m_selectedPage); }
+    void setSelectedPageName(const QString& name);
+    QVariantMap readinessVariant() const;
+    QString launchAtLoginErrorText() const { return m_launchAtLoginError.value_or(QString()); }
+    QString connectionPhaseName() const { return toName(connectionPhase()); }
+
+    PreferencesStore& m_preferences;
+    Pasteboard& m_pasteboard;
+    LoginItemService& m_loginItems;
+    std::unique_ptr<SSHUploader> m_uploader;
+    QString m_sshConfigPath;
+
+    bool m_isOn = false;
+    QString m_statusText = QStringLiteral("Ready.");
+    StatusKind m_statusKind = StatusKind::ready;
+    std::optional<LastUpload> m_lastUpload;
+    QList<LastUpload> m_recentUploads;
+    Settings m_settings = Settings::defaults();
+    QString m_testResult;
+    bool m_isTestingConnection = false;
+    QStringList m_sshHosts;
+    std::optional<ActivePanel> m_activePanel;
+    AppPage m_selectedPage = AppPage::paste;
+    QHash<QString, ReadinessStatus> m_readinessByHost;
+    bool m_showFirstSuccess = false;
+    int m_transferPulseID = 0;
+    bool m_menuBarPulsing = false;
+    std::optional<QString> m_launchAtLoginError;
+    bool m_isConnecting = false;
+
+    std::unique_ptr<ClipboardWatcher> m_clipboardWatcher;
+    std::unique_ptr<ScreenshotWatcher> m_screenshotWatcher;
+    QSet<QString> m_activeUploads;
+    bool m_suppressSettingsRestart = false;
+    // Counts paste-mode decisions (turn on, off, host switch); a connection test
+    // that finishes after a newer decision is ignored.
+    quint64 m_connectGeneration = 0;
+};
