@@ -10,7 +10,7 @@ RUNTIME_PACKAGES=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window
-  qcoro-qt6-dev libicu-dev libwayland-dev
+  qcoro-qt6-dev libicu-dev libwayland-dev libwayland-bin
   fonts-material-design-icons-iconfont openssh-client
 )
 TEST_PACKAGES=(

@@ -16,8 +16,7 @@
 namespace {
 
 // Formats `date` with a UTS #35 pattern in en_US_POSIX and the local time zone.
-QString formatDate(const QDateTime& date, const QString& pattern)
-{
+QString formatDate(const QDateTime& date, const QString& pattern) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString icuPattern(reinterpret_cast<const UChar*>(pattern.utf16()),
                                         int32_t(pattern.size()));
@@ -31,8 +30,7 @@ QString formatDate(const QDateTime& date, const QString& pattern)
 
 template <typename T> bool take(const QJsonObject& object, const char* key, T& field);
 
-template <> bool take(const QJsonObject& object, const char* key, QString& field)
-{
+template <> bool take(const QJsonObject& object, const char* key, QString& field) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return true;
@@ -42,8 +40,7 @@ template <> bool take(const QJsonObject& object, const char* key, QString& field
     return true;
 }
 
-template <> bool take(const QJsonObject& object, const char* key, bool& field)
-{
+template <> bool take(const QJsonObject& object, const char* key, bool& field) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return true;
@@ -54,8 +51,7 @@ template <> bool take(const QJsonObject& object, const char* key, bool& field)
 }
 
 // A JSON number is an integer field only when it holds a whole number in range.
-std::optional<int> wholeNumber(const QJsonValue& value)
-{
+std::optional<int> wholeNumber(const QJsonValue& value) {
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
@@ -64,8 +60,7 @@ std::optional<int> wholeNumber(const QJsonValue& value)
     return int(number);
 }
 
-template <> bool take(const QJsonObject& object, const char* key, int& field)
-{
+template <> bool take(const QJsonObject& object, const char* key, int& field) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return true;
@@ -76,8 +71,7 @@ template <> bool take(const QJsonObject& object, const char* key, int& field)
     return true;
 }
 
-template <> bool take(const QJsonObject& object, const char* key, std::optional<int>& field)
-{
+template <> bool take(const QJsonObject& object, const char* key, std::optional<int>& field) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return true;
@@ -88,8 +82,7 @@ template <> bool take(const QJsonObject& object, const char* key, std::optional<
     return true;
 }
 
-template <> bool take(const QJsonObject& object, const char* key, QMap<QString, QString>& field)
-{
+template <> bool take(const QJsonObject& object, const char* key, QMap<QString, QString>& field) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return true;
@@ -108,15 +101,13 @@ template <> bool take(const QJsonObject& object, const char* key, QMap<QString, 
 
 } // namespace
 
-Settings Settings::defaults()
-{
+Settings Settings::defaults() {
     Settings settings;
     settings.screenshotFolder = QDir(QDir::homePath()).filePath(QStringLiteral("Desktop"));
     return settings;
 }
 
-std::optional<Settings> Settings::fromJson(const QByteArray& json)
-{
+std::optional<Settings> Settings::fromJson(const QByteArray& json) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -124,23 +115,23 @@ std::optional<Settings> Settings::fromJson(const QByteArray& json)
     const QJsonObject object = document.object();
 
     Settings s = defaults();
-    const bool ok = take(object, "host", s.host) && take(object, "username", s.username)
-        && take(object, "port", s.port) && take(object, "remoteDir", s.remoteDir)
-        && take(object, "screenshotFolder", s.screenshotFolder)
-        && take(object, "filenamePattern", s.filenamePattern)
-        && take(object, "monitorClipboard", s.monitorClipboard)
-        && take(object, "monitorScreenshots", s.monitorScreenshots)
-        && take(object, "showNotifications", s.showNotifications)
-        && take(object, "autoCopyPath", s.autoCopyPath)
-        && take(object, "remoteDirsByHost", s.remoteDirsByHost)
-        && take(object, "cleanupDays", s.cleanupDays) && take(object, "launchAtLogin", s.launchAtLogin);
+    const bool ok = take(object, "host", s.host) && take(object, "username", s.username) &&
+                    take(object, "port", s.port) && take(object, "remoteDir", s.remoteDir) &&
+                    take(object, "screenshotFolder", s.screenshotFolder) &&
+                    take(object, "filenamePattern", s.filenamePattern) &&
+                    take(object, "monitorClipboard", s.monitorClipboard) &&
+                    take(object, "monitorScreenshots", s.monitorScreenshots) &&
+                    take(object, "showNotifications", s.showNotifications) &&
+                    take(object, "autoCopyPath", s.autoCopyPath) &&
+                    take(object, "remoteDirsByHost", s.remoteDirsByHost) &&
+                    take(object, "cleanupDays", s.cleanupDays) &&
+                    take(object, "launchAtLogin", s.launchAtLogin);
     if (!ok)
         return std::nullopt;
     return s;
 }
 
-QByteArray Settings::toJson() const
-{
+QByteArray Settings::toJson() const {
     QJsonObject dirs;
     for (auto it = remoteDirsByHost.begin(); it != remoteDirsByHost.end(); ++it)
         dirs.insert(it.key(), it.value());
@@ -164,8 +155,7 @@ QByteArray Settings::toJson() const
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-Settings Settings::load(PreferencesStore& store)
-{
+Settings Settings::load(PreferencesStore& store) {
     const auto stored = store.data(storageKey);
     if (!stored)
         return defaults();
@@ -179,10 +169,11 @@ Settings Settings::load(PreferencesStore& store)
     return *decoded;
 }
 
-void Settings::save(PreferencesStore& store) const { store.setData(storageKey, toJson()); }
+void Settings::save(PreferencesStore& store) const {
+    store.setData(storageKey, toJson());
+}
 
-QString Settings::remoteDirFor(const QString& forHost) const
-{
+QString Settings::remoteDirFor(const QString& forHost) const {
     const QString perHost = Text::trimmed(remoteDirsByHost.value(Text::trimmed(forHost)));
     if (!perHost.isEmpty())
         return perHost;
@@ -192,8 +183,7 @@ QString Settings::remoteDirFor(const QString& forHost) const
     return defaultRemoteDir;
 }
 
-QString Settings::generatedFilename(const QDateTime& date) const
-{
+QString Settings::generatedFilename(const QDateTime& date) const {
     QString name = Text::trimmed(filenamePattern);
     if (name.isEmpty())
         name = defaultFilenamePattern;
@@ -217,24 +207,21 @@ QString Settings::generatedFilename(const QDateTime& date) const
     return name;
 }
 
-std::optional<QString> Settings::normalizedUsername() const
-{
+std::optional<QString> Settings::normalizedUsername() const {
     const QString user = Text::trimmed(username);
     if (user.isEmpty())
         return std::nullopt;
     return user;
 }
 
-QString Settings::hostTarget() const
-{
+QString Settings::hostTarget() const {
     const QString trimmedHost = Text::trimmed(host);
     if (const auto user = normalizedUsername())
         return *user + QLatin1Char('@') + trimmedHost;
     return trimmedHost;
 }
 
-QString Settings::displayTarget() const
-{
+QString Settings::displayTarget() const {
     if (port)
         return hostTarget() + QLatin1Char(':') + QString::number(*port);
     return hostTarget();

@@ -11,16 +11,14 @@ namespace Text {
 
 namespace {
 
-bool isLetterOrNumber(UChar32 c)
-{
-    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC)
-        || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+bool isLetterOrNumber(UChar32 c) {
+    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
+           u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 } // namespace
 
-QString mapCharacters(const QString& text, const QString& keep, QChar replacement)
-{
+QString mapCharacters(const QString& text, const QString& keep, QChar replacement) {
     if (text.isEmpty())
         return text;
     const icu::UnicodeString source(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
@@ -46,16 +44,14 @@ QString mapCharacters(const QString& text, const QString& keep, QChar replacemen
     return result;
 }
 
-QString collapseRuns(QString text, QChar ch)
-{
+QString collapseRuns(QString text, QChar ch) {
     const QString pair(2, ch);
     while (text.contains(pair))
         text.replace(pair, QString(ch));
     return text;
 }
 
-QString trimCharacters(const QString& text, const QString& chars)
-{
+QString trimCharacters(const QString& text, const QString& chars) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && chars.contains(text.at(begin)))
@@ -65,8 +61,7 @@ QString trimCharacters(const QString& text, const QString& chars)
     return text.mid(begin, end - begin);
 }
 
-bool decodeUtf8Strict(const QByteArray& bytes, QString* out)
-{
+bool decodeUtf8Strict(const QByteArray& bytes, QString* out) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())

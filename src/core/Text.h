@@ -5,7 +5,9 @@
 namespace Text {
 
 // White space and line breaks removed from both ends.
-inline QString trimmed(const QString& text) { return text.trimmed(); }
+inline QString trimmed(const QString& text) {
+    return text.trimmed();
+}
 
 // Maps each user-perceived character: letters and numbers (Unicode) stay, as do
 // the characters of `keep`; every other character becomes `replacement`.

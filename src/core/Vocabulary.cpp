@@ -4,15 +4,12 @@
 
 namespace {
 
-template <typename Enum, std::size_t N>
-QString nameOf(Enum value, const std::array<const char*, N>& names)
-{
+template <typename Enum, std::size_t N> QString nameOf(Enum value, const std::array<const char*, N>& names) {
     return QString::fromLatin1(names.at(std::size_t(value)));
 }
 
 template <typename Enum, std::size_t N>
-std::optional<Enum> valueOf(const QString& name, const std::array<const char*, N>& names)
-{
+std::optional<Enum> valueOf(const QString& name, const std::array<const char*, N>& names) {
     for (std::size_t i = 0; i < N; ++i) {
         if (name == QLatin1String(names[i]))
             return Enum(i);
@@ -28,13 +25,24 @@ constexpr std::array<const char*, 4> panelNames{"editHost", "hostPicker", "addHo
 
 } // namespace
 
-QString toName(StatusKind kind) { return nameOf(kind, statusKindNames); }
-QString toName(ConnectionPhase phase) { return nameOf(phase, phaseNames); }
-QString toName(AppPage page) { return nameOf(page, pageNames); }
-QString toName(ReadinessStatus::Kind kind) { return nameOf(kind, readinessNames); }
-QString toName(ActivePanel::Kind kind) { return nameOf(kind, panelNames); }
-std::optional<AppPage> appPageFromName(const QString& name) { return valueOf<AppPage>(name, pageNames); }
-std::optional<ActivePanel::Kind> activePanelKindFromName(const QString& name)
-{
+QString toName(StatusKind kind) {
+    return nameOf(kind, statusKindNames);
+}
+QString toName(ConnectionPhase phase) {
+    return nameOf(phase, phaseNames);
+}
+QString toName(AppPage page) {
+    return nameOf(page, pageNames);
+}
+QString toName(ReadinessStatus::Kind kind) {
+    return nameOf(kind, readinessNames);
+}
+QString toName(ActivePanel::Kind kind) {
+    return nameOf(kind, panelNames);
+}
+std::optional<AppPage> appPageFromName(const QString& name) {
+    return valueOf<AppPage>(name, pageNames);
+}
+std::optional<ActivePanel::Kind> activePanelKindFromName(const QString& name) {
     return valueOf<ActivePanel::Kind>(name, panelNames);
 }

@@ -28,15 +28,13 @@ struct ActivePanel {
     Kind kind = Kind::hostPicker;
     QString host; // only for editHost
 
-    bool operator==(const ActivePanel& other) const
-    {
+    bool operator==(const ActivePanel& other) const {
         return kind == other.kind && (kind != Kind::editHost || host == other.host);
     }
 };
 
 // connecting while a paste-mode test runs, else on while paste mode is on, else off.
-inline ConnectionPhase connectionPhase(bool isConnecting, bool isOn)
-{
+inline ConnectionPhase connectionPhase(bool isConnecting, bool isOn) {
     if (isConnecting)
         return ConnectionPhase::connecting;
     return isOn ? ConnectionPhase::on : ConnectionPhase::off;

@@ -41,7 +41,8 @@ class AppState : public QObject {
     Q_PROPERTY(QStringList sshHosts READ sshHosts WRITE setSshHosts NOTIFY sshHostsChanged)
     Q_PROPERTY(QString activePanel READ activePanelName NOTIFY activePanelChanged)
     Q_PROPERTY(QString activePanelHost READ activePanelHost NOTIFY activePanelChanged)
-    Q_PROPERTY(QString selectedPage READ selectedPageName WRITE setSelectedPageName NOTIFY selectedPageChanged)
+    Q_PROPERTY(
+        QString selectedPage READ selectedPageName WRITE setSelectedPageName NOTIFY selectedPageChanged)
     Q_PROPERTY(QVariantMap readinessByHost READ readinessVariant NOTIFY readinessByHostChanged)
     Q_PROPERTY(bool showFirstSuccess READ showFirstSuccess NOTIFY showFirstSuccessChanged)
     Q_PROPERTY(int transferPulseID READ transferPulseID NOTIFY transferPulseIDChanged)
@@ -204,7 +205,9 @@ private:
     PreferencesStore& m_preferences;
     Pasteboard& m_pasteboard;
     LoginItemService& m_loginItems;
-    std::unique_ptr<SSHUploader> m_uploader;
+    // Shared with the tasks awaiting it, so a task that outlives this object still
+    // resumes on a live transport.
+    std::shared_ptr<SSHUploader> m_uploader;
     QString m_sshConfigPath;
 
     bool m_isOn = false;

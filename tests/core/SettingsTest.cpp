@@ -1,5 +1,5 @@
-#include "MemoryPreferencesStore.h"
 #include "Settings.h"
+#include "MemoryPreferencesStore.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -10,8 +10,7 @@ class SettingsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void defaultsWhenNothingStored()
-    {
+    void defaultsWhenNothingStored() {
         MemoryPreferencesStore store;
         const Settings s = Settings::load(store);
         QCOMPARE(s, Settings::defaults());
@@ -27,8 +26,7 @@ private slots:
         QVERIFY(store.values.isEmpty());
     }
 
-    void decoding_data()
-    {
+    void decoding_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("defaults");
@@ -37,14 +35,13 @@ private slots:
         QTest::addRow("unknown key ignored") << QByteArray(R"({"host":"a","colour":3})") << "a" << false;
         QTest::addRow("cleanupDays as text") << QByteArray(R"({"host":"a","cleanupDays":"7"})") << "" << true;
         QTest::addRow("port as fraction") << QByteArray(R"({"host":"a","port":22.5})") << "" << true;
-        QTest::addRow("map value not text") << QByteArray(R"({"host":"a","remoteDirsByHost":{"x":1}})") << ""
-                                            << true;
+        QTest::addRow("map value not text")
+            << QByteArray(R"({"host":"a","remoteDirsByHost":{"x":1}})") << "" << true;
         QTest::addRow("not JSON") << QByteArray("{host") << "" << true;
         QTest::addRow("array") << QByteArray("[]") << "" << true;
     }
 
-    void decoding()
-    {
+    void decoding() {
         QFETCH(QByteArray, stored);
         QFETCH(QString, host);
         QFETCH(bool, defaults);
@@ -59,8 +56,7 @@ private slots:
         QCOMPARE(*store.data(Settings::storageKey), stored); // a bad value stays until the next save
     }
 
-    void roundTripAndPortKey()
-    {
+    void roundTripAndPortKey() {
         MemoryPreferencesStore store;
         Settings s = Settings::defaults();
         s.host = "devbox";
@@ -74,17 +70,17 @@ private slots:
         QCOMPARE(Settings::load(store).port, std::optional<int>(2222));
     }
 
-    void migration_data()
-    {
+    void migration_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("loaded");
         QTest::addColumn<bool>("writtenBack");
-        QTest::addRow("old default") << "~/ferrywick" << "~/.ferrywick" << true;
-        QTest::addRow("with slash") << "~/ferrywick/" << "~/ferrywick/" << false;
+        QTest::addRow("old default") << "~/ferrywick"
+                                     << "~/.ferrywick" << true;
+        QTest::addRow("with slash") << "~/ferrywick/"
+                                    << "~/ferrywick/" << false;
     }
 
-    void migration()
-    {
+    void migration() {
         QFETCH(QString, stored);
         QFETCH(QString, loaded);
         QFETCH(bool, writtenBack);
@@ -97,20 +93,24 @@ private slots:
         QCOMPARE(*store.data(Settings::storageKey) != json, writtenBack);
     }
 
-    void targets_data()
-    {
+    void targets_data() {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("username");
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("hostTarget");
         QTest::addColumn<QString>("displayTarget");
-        QTest::addRow("blanks around host") << " devbox \n" << "" << 0 << "devbox" << "devbox";
-        QTest::addRow("user and port") << "devbox" << " root " << 2222 << "root@devbox" << "root@devbox:2222";
-        QTest::addRow("blank user") << "devbox" << "   " << 0 << "devbox" << "devbox";
+        QTest::addRow("blanks around host") << " devbox \n"
+                                            << "" << 0 << "devbox"
+                                            << "devbox";
+        QTest::addRow("user and port") << "devbox"
+                                       << " root " << 2222 << "root@devbox"
+                                       << "root@devbox:2222";
+        QTest::addRow("blank user") << "devbox"
+                                    << "   " << 0 << "devbox"
+                                    << "devbox";
     }
 
-    void targets()
-    {
+    void targets() {
         QFETCH(QString, host);
         QFETCH(QString, username);
         QFETCH(int, port);
@@ -123,20 +123,30 @@ private slots:
         QTEST(s.displayTarget(), "displayTarget");
     }
 
-    void remoteDirForHost_data()
-    {
+    void remoteDirForHost_data() {
         QTest::addColumn<QString>("general");
         QTest::addColumn<QString>("perHostValue");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("per-host, host with blank") << "~/.ferrywick" << "  /srv/shots " << " devbox" << "/srv/shots";
-        QTest::addRow("other host") << "~/.ferrywick" << "  /srv/shots " << "web" << "~/.ferrywick";
-        QTest::addRow("blank general") << "   " << "" << "web" << "~/.ferrywick";
-        QTest::addRow("blank per-host entry") << " /data " << "   " << "devbox" << "/data";
+        QTest::addRow("per-host, host with blank") << "~/.ferrywick"
+                                                   << "  /srv/shots "
+                                                   << " devbox"
+                                                   << "/srv/shots";
+        QTest::addRow("other host") << "~/.ferrywick"
+                                    << "  /srv/shots "
+                                    << "web"
+                                    << "~/.ferrywick";
+        QTest::addRow("blank general") << "   "
+                                       << ""
+                                       << "web"
+                                       << "~/.ferrywick";
+        QTest::addRow("blank per-host entry") << " /data "
+                                              << "   "
+                                              << "devbox"
+                                              << "/data";
     }
 
-    void remoteDirForHost()
-    {
+    void remoteDirForHost() {
         QFETCH(QString, general);
         QFETCH(QString, perHostValue);
         QFETCH(QString, host);
@@ -147,26 +157,34 @@ private slots:
         QTEST(s.remoteDirFor(host), "expected");
     }
 
-    void generatedFilename_data()
-    {
+    void generatedFilename_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");
         const QDateTime date(QDate(2024, 3, 5), QTime(14, 7, 9));
         const QString unix = QString::number(date.toSecsSinceEpoch());
-        QTest::addRow("default") << "screenshot-{yyyyMMdd-HHmmss}.png" << "screenshot-20240305-140709.png";
-        QTest::addRow("space and colon") << "shot {yyyy-MM-dd HH:mm}" << "shot-2024-03-05-14-07.png";
-        QTest::addRow("existing extension") << "{HH}{mm}{ss}.PNG" << "140709.PNG";
-        QTest::addRow("asterisks") << "***" << "screenshot-" + unix + ".png";
-        QTest::addRow("hidden") << ".hidden" << "hidden.png";
-        QTest::addRow("empty braces") << "a{}b.png" << "a-b.png";
-        QTest::addRow("accents") << "résumé {yyyy}" << "résumé-2024.png";
-        QTest::addRow("blanks only") << "   " << "screenshot-20240305-140709.png";
-        QTest::addRow("emoji and slash") << "a/😀b.jpg" << "a-b.jpg";
-        QTest::addRow("combining mark stays") << "e\u0301{yyyy}" << "e\u03012024.png";
+        QTest::addRow("default") << "screenshot-{yyyyMMdd-HHmmss}.png"
+                                 << "screenshot-20240305-140709.png";
+        QTest::addRow("space and colon") << "shot {yyyy-MM-dd HH:mm}"
+                                         << "shot-2024-03-05-14-07.png";
+        QTest::addRow("existing extension") << "{HH}{mm}{ss}.PNG"
+                                            << "140709.PNG";
+        QTest::addRow("asterisks") << "***"
+                                   << "screenshot-" + unix + ".png";
+        QTest::addRow("hidden") << ".hidden"
+                                << "hidden.png";
+        QTest::addRow("empty braces") << "a{}b.png"
+                                      << "a-b.png";
+        QTest::addRow("accents") << "résumé {yyyy}"
+                                 << "résumé-2024.png";
+        QTest::addRow("blanks only") << "   "
+                                     << "screenshot-20240305-140709.png";
+        QTest::addRow("emoji and slash") << "a/😀b.jpg"
+                                         << "a-b.jpg";
+        QTest::addRow("combining mark stays") << "e\u0301{yyyy}"
+                                              << "e\u03012024.png";
     }
 
-    void generatedFilename()
-    {
+    void generatedFilename() {
         QFETCH(QString, pattern);
         Settings s = Settings::defaults();
         s.filenamePattern = pattern;

@@ -1,0 +1,56 @@
+#include "ClipboardWatcher.h"
+
+#include "ImageSource.h"
+#include "ImageSourceError.h"
+#include "Pasteboard.h"
+
+ClipboardWatcher::ClipboardWatcher(Pasteboard& pasteboard, std::function<void(QByteArray)> onImage,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_pasteboard(pasteboard)
+    , m_onImage(std::move(onImage))
+    , m_lastChangeCount(pasteboard.changeCount()) {
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &ClipboardWatcher::tick);
+}
+
+void ClipboardWatcher::start() {
+    stop();
+    m_lastChangeCount = m_pasteboard.changeCount();
+    m_timer.start();
+    // Queued, so a consumer that writes the clipboard is not re-entered from inside its own write.
+    m_changedConnection =
+        connect(&m_pasteboard, &Pasteboard::changed, this, &ClipboardWatcher::tick, Qt::QueuedConnection);
+}
+
+void ClipboardWatcher::stop() {
+    m_timer.stop();
+    disconnect(m_changedConnection);
+    m_changedConnection = {};
+}
+
+void ClipboardWatcher::tick() {
+    // A change notification queued before stop() still arrives afterwards.
+    if (!m_timer.isActive())
+        return;
+
+    const qint64 changeCount = m_pasteboard.changeCount();
+    if (changeCount == m_lastChangeCount)
+        return;
+    m_lastChangeCount = changeCount;
+
+    if (!ImageSource::clipboardHasImage(m_pasteboard))
+        return;
+    QByteArray png;
+    try {
+        png = ImageSource::clipboardPNGData(m_pasteboard);
+    } catch (const ImageSourceError&) {
+        // An unreadable image is skipped; the same change is not looked at again.
+        return;
+    }
+    const QString fingerprint = ImageSource::hash(png);
+    if (m_lastHash == fingerprint)
+        return;
+    m_lastHash = fingerprint;
+    m_onImage(png);
+}

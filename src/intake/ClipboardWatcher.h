@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class Pasteboard;
+
+// Hands each new clipboard image on once, as PNG bytes. Whatever the clipboard holds at
+// start() is never handed on, nor is an image equal to the last one handed on.
+class ClipboardWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    // The pasteboard must outlive the watcher.
+    ClipboardWatcher(Pasteboard& pasteboard, std::function<void(QByteArray)> onImage,
+                     QObject* parent = nullptr);
+
+    // Starts, or restarts, watching.
+    void start();
+    void stop();
+
+private:
+    void tick();
+
+    Pasteboard& m_pasteboard;
+    std::function<void(QByteArray)> m_onImage;
+    // The fallback when a change notification is missed; ticks are cheap when nothing moved.
+    QTimer m_timer;
+    QMetaObject::Connection m_changedConnection;
+    qint64 m_lastChangeCount;
+    std::optional<QString> m_lastHash;
+};

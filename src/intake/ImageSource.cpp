@@ -1,0 +1,178 @@
+#include "ImageSource.h"
+
+#include "ImageSourceError.h"
+#include "Pasteboard.h"
+#include "Text.h"
+#include "UserFacingError.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Only the header is read, so this stays cheap however large the image is. Bytes that are
+// not a PNG at all must not be uploaded under a .png name as if they were one.
+bool looksLikePng(const QByteArray& bytes) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    QImageReader reader(&buffer, "png");
+    return reader.canRead() && reader.size().isValid();
+}
+
+QImage decode(const QByteArray& bytes, const char* format) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    return QImageReader(&buffer, format).read();
+}
+
+// The name becomes one path component inside the private folder and must stay there.
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+bool ImageSource::clipboardHasImage(const Pasteboard& pasteboard) {
+    return !pasteboard.pngData().isEmpty() || !pasteboard.tiffData().isEmpty() ||
+           pasteboard.hasOtherImage() || clipboardImageFilePath(pasteboard).has_value();
+}
+
+QByteArray ImageSource::clipboardPNGData(const Pasteboard& pasteboard) {
+    const QByteArray png = pasteboard.pngData();
+    if (!png.isEmpty()) {
+        if (!looksLikePng(png))
+            throw ImageSourceError(ImageSourceError::couldNotEncodeImage);
+        return png;
+    }
+
+    if (const auto path = clipboardImageFilePath(pasteboard)) {
+        const QImage image = QImageReader(*path).read();
+        if (!image.isNull())
+            return pngData(image);
+    }
+
+    const QByteArray tiff = pasteboard.tiffData();
+    if (!tiff.isEmpty()) {
+        const QImage image = decode(tiff, "tiff");
+        if (!image.isNull())
+            return pngData(image);
+    }
+
+    const QImage other = pasteboard.otherImage();
+    if (!other.isNull())
+        return pngData(other);
+
+    throw ImageSourceError(ImageSourceError::noImageOnClipboard);
+}
+
+QString ImageSource::hash(const QByteArray& data) {
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+PreparedImage ImageSource::prepare(const ImageInput& input, const QString& filename) {
+    if (input.kind != ImageInput::Kind::pngData)
+        return {input.path, QFileInfo(input.path).fileName()};
+
+    const QString name = input.suggestedName.isEmpty() ? filename : input.suggestedName;
+    if (!isPlainFileName(name))
+        throw UserFacingError(
+            QStringLiteral("The name \"%1\" cannot be used for a clipboard image file.").arg(name));
+
+    const QString target = temporaryFolder() + QLatin1Char('/') + name;
+    QSaveFile file(target);
+    // Written aside and renamed into place, so a reader never sees half an image.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(input.bytes) != input.bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw UserFacingError(
+            QStringLiteral("Could not save the clipboard image to %1: %2").arg(target, reason));
+    }
+    return {target, name};
+}
+
+QString ImageSource::sanitizedRemoteName(const QString& path) {
+    const QString lastComponent = QFileInfo(path).fileName();
+    // A leading dot starts a hidden name, not an extension.
+    const qsizetype dot = lastComponent.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0 && dot < lastComponent.size() - 1;
+    const QString base = hasExtension ? lastComponent.left(dot) : lastComponent;
+    const QString rawExtension = hasExtension ? lastComponent.mid(dot + 1) : QString();
+
+    QString name = Text::mapCharacters(base, QStringLiteral("._-"), QLatin1Char('-'));
+    name = Text::collapseRuns(name, QLatin1Char('-'));
+    name = Text::trimCharacters(name, QStringLiteral("-."));
+    if (name.isEmpty())
+        name = QStringLiteral("file-%1").arg(QDateTime::currentSecsSinceEpoch());
+
+    // Marking every other character with "-" and dropping the marks removes them, as a
+    // letter or number is never "-".
+    const QString extension =
+        Text::mapCharacters(rawExtension, QString(), QLatin1Char('-')).remove(QLatin1Char('-'));
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+    return name;
+}
+
+QString ImageSource::temporaryFolder() {
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString folder = !runtimeDir.isEmpty()
+                               ? runtimeDir + QStringLiteral("/Ferrywick")
+                               : QDir::tempPath() + QStringLiteral("/ferrywick-%1").arg(::getuid());
+    const QByteArray nativePath = QFile::encodeName(folder);
+
+    if (::mkdir(nativePath.constData(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        throw UserFacingError(QStringLiteral("Could not create the folder for clipboard images %1: %2.")
+                                  .arg(folder, systemError(error)));
+    }
+    // lstat, not stat: in a shared /tmp someone else may have put a link there first.
+    struct stat info {};
+    if (::lstat(nativePath.constData(), &info) != 0) {
+        const int error = errno;
+        throw UserFacingError(QStringLiteral("Could not create the folder for clipboard images %1: %2.")
+                                  .arg(folder, systemError(error)));
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        throw UserFacingError(
+            QStringLiteral("The folder for clipboard images %1 is not private: it must be a "
+                           "folder of your own that no one else can open. Remove it or "
+                           "fix its owner and permissions.")
+                .arg(folder));
+    }
+    return folder;
+}
+
+std::optional<QString> ImageSource::clipboardImageFilePath(const Pasteboard& pasteboard) {
+    const QStringList paths = pasteboard.imageFilePaths();
+    if (paths.isEmpty())
+        return std::nullopt;
+    return paths.first();
+}
+
+QByteArray ImageSource::pngData(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (image.isNull() || !writer.write(image) || bytes.isEmpty())
+        throw ImageSourceError(ImageSourceError::couldNotEncodeImage);
+    return bytes;
+}

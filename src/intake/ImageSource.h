@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ImageInput.h"
+#include "PreparedImage.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+class Pasteboard;
+
+// Turns what the user copied or saved into files ready for upload. Stateless; the clipboard
+// operations run on the main thread. Failures are ImageSourceError, file-system failures
+// UserFacingError.
+class ImageSource {
+public:
+    ImageSource() = delete;
+
+    // A cheap test that never fails.
+    static bool clipboardHasImage(const Pasteboard& pasteboard);
+    // PNG bytes offered on the clipboard come back unchanged; other images are re-encoded.
+    // Throws ImageSourceError.
+    static QByteArray clipboardPNGData(const Pasteboard& pasteboard);
+    // SHA-256 as 64 lower-case hexadecimal digits.
+    static QString hash(const QByteArray& data);
+    // pngData is written into temporaryFolder() under suggestedName, or filename when that is
+    // empty; the other kinds are the file itself.
+    static PreparedImage prepare(const ImageInput& input, const QString& filename);
+    // The remote name for a dropped file.
+    static QString sanitizedRemoteName(const QString& path);
+
+    // The private folder for clipboard images, created mode 0700 when missing:
+    // $XDG_RUNTIME_DIR/Ferrywick, else ferrywick-<uid> in the system's temporary folder.
+    // Throws UserFacingError when it cannot be created or is not private to this user.
+    static QString temporaryFolder();
+
+private:
+    static std::optional<QString> clipboardImageFilePath(const Pasteboard& pasteboard);
+    // Throws couldNotEncodeImage.
+    static QByteArray pngData(const QImage& image);
+};

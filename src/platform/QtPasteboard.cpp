@@ -1,0 +1,134 @@
+#include "QtPasteboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+const QString pngMime = QStringLiteral("image/png");
+const QString tiffMime = QStringLiteral("image/tiff");
+
+// Qt's own in-process image format: present when this program put a QImage on the clipboard.
+const QString qtImageMime = QStringLiteral("application/x-qt-image");
+
+// Qt adds its image format beside any real image/* one; only without those is it the source.
+bool offersOnlyQtImage(const QMimeData& data) {
+    const QStringList formats = data.formats();
+    if (!formats.contains(qtImageMime))
+        return false;
+    return std::none_of(formats.begin(), formats.end(),
+                        [](const QString& f) { return f.startsWith(QLatin1String("image/")); });
+}
+
+} // namespace
+
+QtPasteboard::QtPasteboard(QObject* parent)
+    : Pasteboard(parent)
+    , m_clipboard(QGuiApplication::clipboard()) {
+    connect(m_clipboard, &QClipboard::dataChanged, this, [this] {
+        ++m_changeCount;
+        emit changed();
+    });
+}
+
+qint64 QtPasteboard::changeCount() const {
+    return m_changeCount;
+}
+
+const QMimeData* QtPasteboard::mimeData() const {
+    return m_clipboard->mimeData(QClipboard::Clipboard);
+}
+
+QByteArray QtPasteboard::data(const QString& format) const {
+    if (m_cachedChangeCount != m_changeCount) {
+        m_cache.clear();
+        m_cachedChangeCount = m_changeCount;
+    }
+    if (const auto cached = m_cache.constFind(format); cached != m_cache.cend())
+        return *cached;
+    const QMimeData* offered = mimeData();
+    const QByteArray bytes = offered && offered->hasFormat(format) ? offered->data(format) : QByteArray();
+    m_cache.insert(format, bytes);
+    return bytes;
+}
+
+QByteArray QtPasteboard::pngData() const {
+    return data(pngMime);
+}
+
+QByteArray QtPasteboard::tiffData() const {
+    return data(tiffMime);
+}
+
+QStringList QtPasteboard::otherImageFormats() const {
+    const QMimeData* offered = mimeData();
+    if (!offered)
+        return {};
+    QStringList formats;
+    for (const QString& format : offered->formats()) {
+        if (format.startsWith(QLatin1String("image/")) && format != pngMime && format != tiffMime)
+            formats.append(format);
+    }
+    return formats;
+}
+
+bool QtPasteboard::hasOtherImage() const {
+    const QMimeData* offered = mimeData();
+    if (!offered)
+        return false;
+    for (const QString& format : otherImageFormats()) {
+        QByteArray bytes = data(format);
+        QBuffer buffer(&bytes);
+        // canRead() only looks at the header: no decoding, however large or broken the image.
+        if (QImageReader(&buffer).canRead())
+            return true;
+    }
+    return offersOnlyQtImage(*offered);
+}
+
+QImage QtPasteboard::otherImage() const {
+    const QMimeData* offered = mimeData();
+    if (!offered)
+        return {};
+    for (const QString& format : otherImageFormats()) {
+        QByteArray bytes = data(format);
+        QBuffer buffer(&bytes);
+        // QImageReader refuses images past its allocation limit instead of exhausting memory.
+        QImage image = QImageReader(&buffer).read();
+        if (!image.isNull())
+            return image;
+    }
+    if (offersOnlyQtImage(*offered))
+        return qvariant_cast<QImage>(offered->imageData());
+    return {};
+}
+
+QStringList QtPasteboard::imageFilePaths() const {
+    const QMimeData* offered = mimeData();
+    if (!offered || !offered->hasUrls())
+        return {};
+    const QMimeDatabase mimeDatabase;
+    QStringList paths;
+    for (const QUrl& url : offered->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!QFileInfo(path).isFile())
+            continue;
+        if (mimeDatabase.mimeTypeForFile(path).name().startsWith(QLatin1String("image/")))
+            paths.append(path);
+    }
+    return paths;
+}
+
+void QtPasteboard::writeText(const QString& text) {
+    m_clipboard->setText(text, QClipboard::Clipboard);
+}

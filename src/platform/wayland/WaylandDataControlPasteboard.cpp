@@ -1,0 +1,356 @@
+#include "WaylandDataControlPasteboard.h"
+
+#include "DataControlGlobals.h"
+#include "FdWait.h"
+#include "PipeWriter.h"
+#include "WaylandRoundtrip.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QSocketNotifier>
+#include <QUrl>
+
+#include <wayland-client.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString pngMime = QStringLiteral("image/png");
+const QString tiffMime = QStringLiteral("image/tiff");
+const QString uriListMime = QStringLiteral("text/uri-list");
+
+// The names under which programs on Wayland and, through XWayland, on X11 ask for plain text.
+const char* const textMimeTypes[] = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING",
+                                     "TEXT"};
+
+// Setting up answers within this time or the compositor counts as unreachable.
+constexpr auto setUpLimit = 2s;
+// A reader gets this long to take the text we serve.
+constexpr auto sendLimit = 5s;
+
+// Reads until end of file, the deadline or the size cap; nullopt for the last two.
+std::optional<QByteArray> readAll(int fd, QDeadlineTimer deadline, qsizetype maxBytes) {
+    QByteArray bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            if (bytes.size() + got > maxBytes)
+                return std::nullopt;
+            bytes.append(chunk, got);
+            continue;
+        }
+        if (got == 0)
+            return bytes;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN || !FdWait::until(fd, POLLIN, deadline))
+            return std::nullopt;
+    }
+}
+
+} // namespace
+
+const DataControlProtocol::DeviceListener WaylandDataControlPasteboard::s_deviceListener = {
+    &onDataOffer, &onSelection, &onFinished, &onPrimarySelection};
+const DataControlProtocol::SourceListener WaylandDataControlPasteboard::s_sourceListener = {&onSend,
+                                                                                            &onCancelled};
+const DataControlProtocol::OfferListener WaylandDataControlPasteboard::s_offerListener = {&onOffer};
+
+std::unique_ptr<WaylandDataControlPasteboard>
+WaylandDataControlPasteboard::connectTo(const QString& display) {
+    return connectTo(display, ReadLimits());
+}
+
+std::unique_ptr<WaylandDataControlPasteboard> WaylandDataControlPasteboard::connectTo(const QString& display,
+                                                                                      ReadLimits limits) {
+    wl_display* connection =
+        wl_display_connect(display.isEmpty() ? nullptr : display.toLocal8Bit().constData());
+    if (!connection)
+        return nullptr;
+    std::unique_ptr<WaylandDataControlPasteboard> pasteboard(
+        new WaylandDataControlPasteboard(connection, limits));
+    if (!pasteboard->setUp())
+        return nullptr;
+    return pasteboard;
+}
+
+WaylandDataControlPasteboard::WaylandDataControlPasteboard(wl_display* display, ReadLimits limits)
+    : m_display(display)
+    , m_limits(limits) {}
+
+WaylandDataControlPasteboard::~WaylandDataControlPasteboard() {
+    delete m_notifier;
+    // Writers still serving a reader close their descriptors before the connection goes.
+    qDeleteAll(findChildren<PipeWriter*>(Qt::FindDirectChildrenOnly));
+    for (wl_proxy* offer : m_newOffers.keys())
+        m_protocol->destroyOffer(offer);
+    if (m_selection)
+        m_protocol->destroyOffer(m_selection);
+    for (wl_proxy* source : m_sources.keys())
+        m_protocol->destroySource(source);
+    if (m_device)
+        m_protocol->destroyDevice(m_device);
+    if (m_manager)
+        m_protocol->destroyManager(m_manager);
+    if (m_seat)
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_seat));
+    wl_display_flush(m_display);
+    wl_display_disconnect(m_display);
+}
+
+bool WaylandDataControlPasteboard::setUp() {
+    const QDeadlineTimer deadline(setUpLimit);
+    {
+        const DataControlGlobals globals(m_display, deadline);
+        if (!globals.usable())
+            return false;
+        m_protocol = globals.protocol();
+        m_manager = static_cast<wl_proxy*>(globals.bindManager());
+        m_seat = static_cast<wl_seat*>(globals.bindSeat());
+    }
+    m_device = m_protocol->getDataDevice(m_manager, m_seat);
+    DataControlProtocol::addListener(m_device, &s_deviceListener, this);
+    // The device reports the current selection at once; have it before anyone asks.
+    if (!WaylandRoundtrip::run(m_display, deadline) || !m_device)
+        return false;
+    m_changeCount = 0;
+
+    m_notifier = new QSocketNotifier(wl_display_get_fd(m_display), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &WaylandDataControlPasteboard::dispatchEvents);
+    // Events read along with the roundtrip's answer wait in the queue, where the notifier cannot see them.
+    wl_display_dispatch_pending(m_display);
+    return true;
+}
+
+void WaylandDataControlPasteboard::dispatchEvents() {
+    if (wl_display_prepare_read(m_display) == 0)
+        wl_display_read_events(m_display);
+    wl_display_dispatch_pending(m_display);
+    if (wl_display_get_error(m_display) != 0) {
+        disconnected();
+        return;
+    }
+    flush();
+}
+
+bool WaylandDataControlPasteboard::flush() {
+    if (!isConnected())
+        return false;
+    if (!WaylandRoundtrip::flush(m_display, QDeadlineTimer(setUpLimit)) ||
+        wl_display_get_error(m_display) != 0) {
+        disconnected();
+        return false;
+    }
+    return true;
+}
+
+void WaylandDataControlPasteboard::disconnected() {
+    if (!m_notifier || !m_notifier->isEnabled())
+        return;
+    m_notifier->setEnabled(false);
+    const bool hadContent = m_selection != nullptr;
+    dropSelectionOffer();
+    if (hadContent) {
+        ++m_changeCount;
+        emit changed();
+    }
+}
+
+bool WaylandDataControlPasteboard::isConnected() const {
+    return m_notifier && m_notifier->isEnabled() && wl_display_get_error(m_display) == 0;
+}
+
+QString WaylandDataControlPasteboard::protocolName() const {
+    return QString::fromLatin1(m_protocol->managerName());
+}
+
+qint64 WaylandDataControlPasteboard::changeCount() const {
+    return m_changeCount;
+}
+
+void WaylandDataControlPasteboard::dropSelectionOffer() {
+    if (m_selection)
+        m_protocol->destroyOffer(m_selection);
+    m_selection = nullptr;
+    m_selectionFormats.clear();
+    m_readCache.clear();
+    m_cachedBytes = 0;
+    m_selectionStalled = false;
+}
+
+std::optional<QByteArray> WaylandDataControlPasteboard::read(const QString& mimeType) const {
+    if (!m_selection || m_selectionStalled || !m_selectionFormats.contains(mimeType))
+        return std::nullopt;
+    if (const auto cached = m_readCache.constFind(mimeType); cached != m_readCache.constEnd())
+        return *cached;
+
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return std::nullopt;
+    // Only our end is non-blocking: the owner writes as it pleases.
+    fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    const QDeadlineTimer deadline(m_limits.timeout);
+    m_protocol->receive(m_selection, mimeType.toUtf8().constData(), ends[1]);
+    // libwayland sent a duplicate; ours must go or the read never sees end of file.
+    close(ends[1]);
+    std::optional<QByteArray> bytes;
+    if (WaylandRoundtrip::flush(m_display, deadline))
+        bytes = readAll(ends[0], deadline, m_limits.maxBytes);
+    const bool timedOut = !bytes && deadline.hasExpired();
+    close(ends[0]);
+
+    if (timedOut) {
+        m_selectionStalled = true;
+        return std::nullopt;
+    }
+    // The cache may hold at most one read's worth, so a hostile offer cannot pile up memory.
+    const qsizetype size = bytes ? bytes->size() : 0;
+    if (m_cachedBytes + size <= m_limits.maxBytes) {
+        m_cachedBytes += size;
+        m_readCache.insert(mimeType, bytes);
+    }
+    return bytes;
+}
+
+QByteArray WaylandDataControlPasteboard::pngData() const {
+    return read(pngMime).value_or(QByteArray());
+}
+
+QByteArray WaylandDataControlPasteboard::tiffData() const {
+    return read(tiffMime).value_or(QByteArray());
+}
+
+QStringList WaylandDataControlPasteboard::otherImageFormats() const {
+    // Formats Qt cannot decode are not worth a read from a possibly slow owner.
+    static const QList<QByteArray> decodable = QImageReader::supportedMimeTypes();
+    QStringList formats;
+    for (const QString& format : m_selectionFormats) {
+        if (format.startsWith(QLatin1String("image/")) && format != pngMime && format != tiffMime &&
+            decodable.contains(format.toLatin1()))
+            formats.append(format);
+    }
+    return formats;
+}
+
+bool WaylandDataControlPasteboard::hasOtherImage() const {
+    for (const QString& format : otherImageFormats()) {
+        std::optional<QByteArray> bytes = read(format);
+        if (!bytes)
+            continue;
+        QBuffer buffer(&*bytes);
+        // canRead() only looks at the header, so a huge or broken image costs nothing here.
+        if (QImageReader(&buffer).canRead())
+            return true;
+    }
+    return false;
+}
+
+QImage WaylandDataControlPasteboard::otherImage() const {
+    for (const QString& format : otherImageFormats()) {
+        std::optional<QByteArray> bytes = read(format);
+        if (!bytes)
+            continue;
+        QBuffer buffer(&*bytes);
+        // QImageReader refuses images past its allocation limit instead of exhausting memory.
+        QImage image = QImageReader(&buffer).read();
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}
+
+QStringList WaylandDataControlPasteboard::imageFilePaths() const {
+    const std::optional<QByteArray> list = read(uriListMime);
+    if (!list)
+        return {};
+    const QMimeDatabase mimeDatabase;
+    QStringList paths;
+    // RFC 2483: one URI per line, CRLF line ends, lines starting with '#' are comments.
+    for (const QByteArray& rawLine : list->split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (!url.isValid() || !url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!QFileInfo(path).isFile())
+            continue;
+        if (mimeDatabase.mimeTypeForFile(path).name().startsWith(QLatin1String("image/")))
+            paths.append(path);
+    }
+    return paths;
+}
+
+void WaylandDataControlPasteboard::writeText(const QString& text) {
+    if (!isConnected())
+        return;
+    wl_proxy* source = m_protocol->createDataSource(m_manager);
+    DataControlProtocol::addListener(source, &s_sourceListener, this);
+    for (const char* mimeType : textMimeTypes)
+        m_protocol->offer(source, mimeType);
+    m_sources.insert(source, text.toUtf8());
+    m_protocol->setSelection(m_device, source);
+    flush();
+}
+
+void WaylandDataControlPasteboard::onDataOffer(void* data, wl_proxy* /*device*/, wl_proxy* offer) {
+    auto* self = static_cast<WaylandDataControlPasteboard*>(data);
+    self->m_newOffers.insert(offer, {});
+    DataControlProtocol::addListener(offer, &s_offerListener, self);
+}
+
+void WaylandDataControlPasteboard::onOffer(void* data, wl_proxy* offer, const char* mimeType) {
+    auto* self = static_cast<WaylandDataControlPasteboard*>(data);
+    const auto formats = self->m_newOffers.find(offer);
+    if (formats != self->m_newOffers.end())
+        formats->append(QString::fromUtf8(mimeType));
+}
+
+void WaylandDataControlPasteboard::onSelection(void* data, wl_proxy* /*device*/, wl_proxy* offer) {
+    auto* self = static_cast<WaylandDataControlPasteboard*>(data);
+    self->dropSelectionOffer();
+    if (offer) {
+        self->m_selection = offer;
+        self->m_selectionFormats = self->m_newOffers.take(offer);
+    }
+    ++self->m_changeCount;
+    emit self->changed();
+}
+
+void WaylandDataControlPasteboard::onPrimarySelection(void* data, wl_proxy* /*device*/, wl_proxy* offer) {
+    // Only the clipboard matters here; the middle-click selection's offers are let go at once.
+    auto* self = static_cast<WaylandDataControlPasteboard*>(data);
+    if (offer && self->m_newOffers.remove(offer))
+        self->m_protocol->destroyOffer(offer);
+}
+
+void WaylandDataControlPasteboard::onFinished(void* data, wl_proxy* device) {
+    // The seat went away; without a device the clipboard reads as empty from now on.
+    auto* self = static_cast<WaylandDataControlPasteboard*>(data);
+    self->m_protocol->destroyDevice(device);
+    self->m_device = nullptr;
+    self->disconnected();
+}
+
+void WaylandDataControlPasteboard::onSend(void* data, wl_proxy* source, const char* /*mimeType*/,
+                                          int32_t fd) {
+    auto* self = static_cast<WaylandDataControlPasteboard*>(data);
+    // Every text format we offer carries the same UTF-8 bytes.
+    PipeWriter::start(fd, self->m_sources.value(source), sendLimit, self);
+}
+
+void WaylandDataControlPasteboard::onCancelled(void* data, wl_proxy* source) {
+    auto* self = static_cast<WaylandDataControlPasteboard*>(data);
+    self->m_sources.remove(source);
+    self->m_protocol->destroySource(source);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "DataControlProtocol.h"
+#include "Pasteboard.h"
+
+#include <QHash>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+struct wl_display;
+struct wl_seat;
+
+// The Pasteboard over the compositor's clipboard-manager protocol (ext-data-control-v1, or
+// zwlr_data_control_manager_v1 where only that exists), on a Wayland connection of its own.
+// Unlike QClipboard on Wayland it sees every copy and keeps the clipboard it set while none of
+// our windows has focus. Events are dispatched from the Qt event loop.
+class WaylandDataControlPasteboard final : public Pasteboard {
+    Q_OBJECT
+
+public:
+    // How long and how much one read of another program's offer may take before it is given up.
+    struct ReadLimits {
+        std::chrono::milliseconds timeout{2000};
+        qsizetype maxBytes = 64 * 1024 * 1024;
+        bool operator==(const ReadLimits&) const = default;
+    };
+
+    // Connects to the compositor at display (a WAYLAND_DISPLAY name or a socket path; empty
+    // means the session's). nullptr when it cannot be reached or offers no data-control manager.
+    static std::unique_ptr<WaylandDataControlPasteboard> connectTo(const QString& display);
+    static std::unique_ptr<WaylandDataControlPasteboard> connectTo(const QString& display, ReadLimits limits);
+    ~WaylandDataControlPasteboard() override;
+
+    qint64 changeCount() const override;
+    QByteArray pngData() const override;
+    QByteArray tiffData() const override;
+    bool hasOtherImage() const override;
+    QImage otherImage() const override;
+    QStringList imageFilePaths() const override;
+    void writeText(const QString& text) override;
+
+    // The manager interface in use, e.g. "zwlr_data_control_manager_v1".
+    QString protocolName() const;
+    // False once the compositor closed the connection; the clipboard then reads as empty.
+    bool isConnected() const;
+
+private:
+    WaylandDataControlPasteboard(wl_display* display, ReadLimits limits);
+    bool setUp();
+
+    void dispatchEvents();
+    bool flush();
+    void disconnected();
+
+    // The offered bytes of mimeType, or nullopt when not offered, too large or not delivered in time.
+    std::optional<QByteArray> read(const QString& mimeType) const;
+    QStringList otherImageFormats() const;
+    void dropSelectionOffer();
+
+    static void onDataOffer(void* data, wl_proxy* device, wl_proxy* offer);
+    static void onSelection(void* data, wl_proxy* device, wl_proxy* offer);
+    static void onFinished(void* data, wl_proxy* device);
+    static void onPrimarySelection(void* data, wl_proxy* device, wl_proxy* offer);
+    static void onSend(void* data, wl_proxy* source, const char* mimeType, int32_t fd);
+    static void onCancelled(void* data, wl_proxy* source);
+    static void onOffer(void* data, wl_proxy* offer, const char* mimeType);
+    static const DataControlProtocol::DeviceListener s_deviceListener;
+    static const DataControlProtocol::SourceListener s_sourceListener;
+    static const DataControlProtocol::OfferListener s_offerListener;
+
+    wl_display* m_display;
+    ReadLimits m_limits;
+    const DataControlProtocol* m_protocol = nullptr;
+    wl_proxy* m_manager = nullptr;
+    wl_seat* m_seat = nullptr;
+    wl_proxy* m_device = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
+    qint64 m_changeCount = 0;
+
+    // Offers announced but not yet made the selection, with their formats.
+    QHash<wl_proxy*, QStringList> m_newOffers;
+    wl_proxy* m_selection = nullptr;
+    QStringList m_selectionFormats;
+    // Reads of the current selection; an owner that stalled once is not asked again.
+    mutable QHash<QString, std::optional<QByteArray>> m_readCache;
+    mutable qsizetype m_cachedBytes = 0;
+    mutable bool m_selectionStalled = false;
+
+    // Our sources with the text each serves, until the compositor cancels them.
+    QHash<wl_proxy*, QByteArray> m_sources;
+};

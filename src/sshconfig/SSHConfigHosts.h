@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+
+// The Host aliases of the user's ssh config, as offered for picking. A light line
+// scan: Include is not followed and Match is not evaluated.
+namespace SSHConfigHosts {
+
+// ~/.ssh/config of the current HOME.
+QString defaultConfigPath();
+
+// Sorted like file names (case ignored, digit runs by value), without duplicates.
+// Never fails: a missing, unreadable or non-UTF-8 file gives an empty list.
+QStringList load();
+QStringList load(const QString& configPath);
+
+// The aliases of one config text, in the same order and with the same rules.
+QStringList aliases(const QString& configText);
+
+// Stable sort in the order file managers use for names.
+void sortLikeFileNames(QStringList& names);
+
+} // namespace SSHConfigHosts

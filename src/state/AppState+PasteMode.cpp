@@ -1,0 +1,210 @@
+#include "AppState.h"
+
+#include "ClipboardWatcher.h"
+#include "SSHUploader.h"
+#include "ScreenshotWatcher.h"
+
+#include <QDir>
+#include <QPointer>
+
+namespace {
+
+const QString connectionOK = QStringLiteral("Connection OK.");
+const QString onMessage = QStringLiteral("On. Copy a screenshot, then paste the remote path.");
+
+QString expandTilde(const QString& path) {
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+} // namespace
+
+void AppState::setOn(bool on) {
+    if (on) {
+        if (m_isOn || m_isConnecting)
+            return;
+        const QString host = m_settings.host.trimmed();
+        if (host.isEmpty()) {
+            setStatus(QStringLiteral("Pick an SSH host first."), StatusKind::error);
+            return;
+        }
+        Settings forced = m_settings;
+        forced.monitorScreenshots = false;
+        setSettings(forced);
+        forced.monitorClipboard = true;
+        setSettings(forced);
+        forced.autoCopyPath = true;
+        setSettings(forced);
+
+        ++m_connectGeneration;
+        setIsConnecting(true);
+        setStatus(QStringLiteral("Connecting to %1...").arg(host), StatusKind::working);
+        turnOn();
+        return;
+    }
+
+    // A test still running for an earlier decision must not turn paste mode back on.
+    ++m_connectGeneration;
+    setIsConnecting(false);
+    assignIsOn(false);
+    setLastUpload(std::nullopt);
+    closeMaster(m_settings);
+}
+
+QCoro::Task<> AppState::turnOn() {
+    const quint64 generation = m_connectGeneration;
+    const Settings copy = m_settings;
+    QPointer<AppState> self(this);
+    const std::shared_ptr<SSHUploader> uploader = m_uploader;
+    const QString message = co_await uploader->testConnection(copy);
+    if (!self || generation != m_connectGeneration)
+        co_return;
+    setIsConnecting(false);
+    setTestResult(message);
+    if (message == connectionOK) {
+        assignIsOn(true);
+    } else {
+        assignIsOn(false);
+        setStatus(message, StatusKind::error);
+    }
+}
+
+void AppState::selectHost(const QString& hostText) {
+    const QString previous = m_settings.host.trimmed();
+    const bool wasOn = m_isOn;
+    ++m_connectGeneration;
+    setIsConnecting(false);
+    if (wasOn)
+        stopWatchers();
+    if (!previous.isEmpty() && previous != hostText.trimmed())
+        closeMaster(m_settings);
+
+    Settings updated = m_settings;
+    updated.host = hostText;
+    setSettingsSuppressingRestart(updated);
+    setLastUpload(std::nullopt);
+
+    if (!hostText.isEmpty()) {
+        setTestResult(QString());
+        if (wasOn) {
+            setIsConnecting(true);
+            setStatus(QStringLiteral("Switching to %1...").arg(hostText), StatusKind::working);
+            switchHost(hostText);
+        } else {
+            setStatus(QStringLiteral("Ready for %1.").arg(hostText), StatusKind::ready);
+            silentlyCheckHost(hostText);
+        }
+        return;
+    }
+
+    if (wasOn)
+        assignIsOn(false);
+    setTestResult(QString());
+    setStatus(QStringLiteral("Pick an SSH host first."), StatusKind::ready);
+}
+
+QCoro::Task<> AppState::switchHost(QString hostText) {
+    Q_UNUSED(hostText);
+    const quint64 generation = m_connectGeneration;
+    const Settings copy = m_settings;
+    QPointer<AppState> self(this);
+    const std::shared_ptr<SSHUploader> uploader = m_uploader;
+    const QString message = co_await uploader->testConnection(copy);
+    if (!self)
+        co_return;
+    const QString host = copy.host.trimmed();
+    // The readiness of the tested host is a fact even when the user moved on.
+    setReadiness(host, message == connectionOK ? ReadinessStatus::ready() : ReadinessStatus::failed(message));
+    if (generation != m_connectGeneration)
+        co_return;
+    setIsConnecting(false);
+    setTestResult(message);
+    if (message == connectionOK) {
+        startWatchers();
+    } else {
+        assignIsOn(false);
+        setStatus(message, StatusKind::error);
+    }
+}
+
+void AppState::silentlyCheckHost(const QString& hostText) {
+    const QString host = hostText.trimmed();
+    if (host.isEmpty())
+        return;
+    setReadiness(host, ReadinessStatus::checking());
+    checkHost(host);
+}
+
+QCoro::Task<> AppState::checkHost(QString host) {
+    Settings copy = m_settings;
+    copy.host = host;
+    QPointer<AppState> self(this);
+    const std::shared_ptr<SSHUploader> uploader = m_uploader;
+    const QString message = co_await uploader->testConnection(copy);
+    if (self)
+        setReadiness(host,
+                     message == connectionOK ? ReadinessStatus::ready() : ReadinessStatus::failed(message));
+}
+
+void AppState::testConnection() {
+    setIsTestingConnection(true);
+    setTestResult(QStringLiteral("Testing..."));
+    setStatus(QStringLiteral("Testing SSH connection..."), StatusKind::working);
+    runConnectionTest();
+}
+
+QCoro::Task<> AppState::runConnectionTest() {
+    const Settings copy = m_settings;
+    QPointer<AppState> self(this);
+    const std::shared_ptr<SSHUploader> uploader = m_uploader;
+    const QString message = co_await uploader->testConnection(copy);
+    if (!self)
+        co_return;
+    const bool ok = message == connectionOK;
+    setIsTestingConnection(false);
+    setTestResult(message);
+    setStatus(message, ok ? StatusKind::success : StatusKind::error);
+    setReadiness(copy.host.trimmed(), ok ? ReadinessStatus::ready() : ReadinessStatus::failed(message));
+}
+
+QCoro::Task<> AppState::closeMaster(Settings settings) {
+    const std::shared_ptr<SSHUploader> uploader = m_uploader;
+    co_await uploader->closeMaster(settings);
+}
+
+void AppState::startWatchers() {
+    stopWatchers();
+    if (m_settings.monitorClipboard) {
+        QPointer<AppState> self(this);
+        m_clipboardWatcher = std::make_unique<ClipboardWatcher>(m_pasteboard, [self](const QByteArray& png) {
+            if (self)
+                self->onClipboardImage(png);
+        });
+        m_clipboardWatcher->start();
+    }
+    if (m_settings.monitorScreenshots) {
+        QPointer<AppState> self(this);
+        m_screenshotWatcher = std::make_unique<ScreenshotWatcher>(expandTilde(m_settings.screenshotFolder),
+                                                                  [self](const QString& path) {
+                                                                      if (self)
+                                                                          self->onScreenshotFile(path);
+                                                                  });
+        m_screenshotWatcher->start();
+    }
+    setStatus(onMessage, StatusKind::ready);
+}
+
+void AppState::stopWatchers() {
+    if (m_clipboardWatcher) {
+        m_clipboardWatcher->stop();
+        m_clipboardWatcher.reset();
+    }
+    if (m_screenshotWatcher) {
+        m_screenshotWatcher->stop();
+        m_screenshotWatcher.reset();
+    }
+    setStatus(QStringLiteral("Paused."), StatusKind::ready);
+}

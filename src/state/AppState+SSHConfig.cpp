@@ -1,0 +1,70 @@
+#include "AppState.h"
+
+#include "SSHConfigEditor.h"
+#include "SSHConfigHosts.h"
+
+SSHConnectionDetails AppState::connectionDetails(const QString& aliasText) {
+    const QString alias = aliasText.trimmed();
+    SSHConnectionDetails details = SSHConfigEditor(m_sshConfigPath).connectionDetails(alias);
+    details.remoteDir = m_settings.remoteDirFor(alias);
+    return details;
+}
+
+QString AppState::saveSSHConnection(std::optional<QString> originalHost, const QString& alias,
+                                    const QString& hostName, const QString& user, const QString& port,
+                                    const QString& remoteDir) {
+    const SSHConfigEditor editor(m_sshConfigPath);
+    const SSHConfigEditor::SaveOutcome outcome =
+        editor.saveSSHConnection(originalHost, alias, hostName, user, port, m_sshHosts);
+    if (!outcome.saved)
+        return outcome.message;
+
+    if (originalHost && originalHost->trimmed() != outcome.alias) {
+        Settings renamed = m_settings;
+        renamed.remoteDirsByHost.remove(originalHost->trimmed());
+        setSettingsSuppressingRestart(renamed);
+    }
+    const QString folder = remoteDir.trimmed();
+    setRemoteDir(folder.isEmpty() ? m_settings.remoteDir : folder, outcome.alias);
+    reloadHosts();
+    selectHost(outcome.alias);
+    return outcome.message;
+}
+
+QString AppState::deleteSSHConnection(const QString& hostText) {
+    const QString alias = hostText.trimmed();
+    const SSHConfigEditor::DeleteOutcome outcome =
+        SSHConfigEditor(m_sshConfigPath).deleteSSHConnection(alias);
+    if (!outcome.deleted)
+        return outcome.message;
+
+    Settings updated = m_settings;
+    updated.remoteDirsByHost.remove(alias);
+    const bool wasSelected = m_settings.host.trimmed() == alias;
+    if (wasSelected)
+        updated.host.clear();
+    setSettingsSuppressingRestart(updated);
+    if (wasSelected) {
+        ++m_connectGeneration;
+        setIsConnecting(false);
+        assignIsOn(false);
+        setLastUpload(std::nullopt);
+    }
+    reloadHosts();
+    return outcome.message;
+}
+
+void AppState::setRemoteDir(const QString& remoteDir, const QString& alias) {
+    const QString host = alias.trimmed();
+    Settings updated = m_settings;
+    if (host.isEmpty()) {
+        updated.remoteDir = remoteDir;
+    } else {
+        const QString folder = remoteDir.trimmed();
+        if (folder.isEmpty() || folder == m_settings.remoteDir)
+            updated.remoteDirsByHost.remove(host);
+        else
+            updated.remoteDirsByHost.insert(host, folder);
+    }
+    setSettings(updated);
+}

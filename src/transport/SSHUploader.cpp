@@ -1,0 +1,163 @@
+#include "SSHUploader.h"
+
+#include "ProcessEndAwaiter.h"
+#include "Text.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <sys/stat.h>
+
+SSHUploader::SSHUploader(QString sshPath, QString scpPath)
+    : m_sshPath(std::move(sshPath))
+    , m_scpPath(std::move(scpPath)) {}
+
+QCoro::Task<ProcessResult> SSHUploader::run(QString executable, QStringList arguments,
+                                            double timeoutSeconds) {
+    QProcess process;
+    process.setProgram(executable);
+    process.setArguments(arguments);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QTimer killTimer;
+    killTimer.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &process, [&] {
+        timedOut = true;
+        process.terminate();
+        killTimer.start(int(killGraceSeconds * 1000));
+    });
+    // A child that ignores SIGTERM would otherwise hold its caller forever.
+    QObject::connect(&killTimer, &QTimer::timeout, &process, [&] { process.kill(); });
+
+    process.start();
+    limit.start(int(std::clamp(timeoutSeconds * 1000.0, 0.0, double(std::numeric_limits<int>::max()))));
+    co_await ProcessEndAwaiter(&process);
+    limit.stop();
+    killTimer.stop();
+
+    if (process.error() == QProcess::FailedToStart)
+        throw ProcessLaunchError(process.errorString());
+
+    ProcessResult result;
+    result.status = timedOut ? ProcessResult::timedOutStatus : process.exitCode();
+    if (!Text::decodeUtf8Strict(process.readAllStandardOutput(), &result.standardOutput))
+        result.standardOutput.clear();
+    if (!Text::decodeUtf8Strict(process.readAllStandardError(), &result.standardError))
+        result.standardError.clear();
+    co_return result;
+}
+
+QStringList SSHUploader::sshBaseArgs(const Settings& settings) {
+    QStringList args = controlArgs(settings);
+    args << QStringLiteral("-o") << QStringLiteral("BatchMode=yes") << QStringLiteral("-o")
+         << QStringLiteral("ConnectTimeout=10") << QStringLiteral("-o")
+         << QStringLiteral("StrictHostKeyChecking=accept-new");
+    if (settings.port)
+        args << QStringLiteral("-p") << QString::number(*settings.port);
+    return args;
+}
+
+QStringList SSHUploader::scpBaseArgs(const Settings& settings) {
+    QStringList args = sshBaseArgs(settings);
+    if (settings.port)
+        args[args.size() - 2] = QStringLiteral("-P");
+    return args;
+}
+
+QStringList SSHUploader::controlArgs(const Settings& settings) {
+    const auto path = controlPath(settings);
+    if (!path)
+        return {};
+    return {QStringLiteral("-o"), QStringLiteral("ControlMaster=auto"),
+            QStringLiteral("-o"), QStringLiteral("ControlPath=") + *path,
+            QStringLiteral("-o"), QStringLiteral("ControlPersist=120")};
+}
+
+std::optional<QString> SSHUploader::controlPath(const Settings& settings) {
+    const auto folder = controlSocketDirectory();
+    if (!folder)
+        return std::nullopt;
+    const QByteArray digest =
+        QCryptographicHash::hash(settings.displayTarget().toUtf8(), QCryptographicHash::Sha256);
+    return *folder + QStringLiteral("/cm-") + QString::fromLatin1(digest.left(4).toHex());
+}
+
+std::optional<QString> SSHUploader::controlSocketDirectory() {
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    const QString folder = QDir::cleanPath(cache + QStringLiteral("/Ferrywick/cm"));
+
+    // Made one level at a time so that every folder created here is private from the start.
+    QString prefix;
+    const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        prefix += QLatin1Char('/') + part;
+        if (QFileInfo(prefix).isDir())
+            continue;
+        const QByteArray native = QFile::encodeName(prefix);
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return std::nullopt;
+        if (!QFileInfo(prefix).isDir())
+            return std::nullopt;
+        ::chmod(native.constData(), 0700);
+    }
+    return folder;
+}
+
+QString SSHUploader::combinedOutput(const ProcessResult& result) {
+    QStringList parts;
+    if (!result.standardError.isEmpty())
+        parts << result.standardError;
+    if (!result.standardOutput.isEmpty())
+        parts << result.standardOutput;
+    return parts.join(QLatin1Char('\n'));
+}
+
+void SSHUploader::requireSafeTarget(const Settings& settings) {
+    if (Text::trimmed(settings.host).startsWith(QLatin1Char('-')))
+        throw SSHUploaderError::commandFailed(QStringLiteral("The host name must not begin with “-”."));
+    if (settings.normalizedUsername().value_or(QString()).startsWith(QLatin1Char('-')))
+        throw SSHUploaderError::commandFailed(QStringLiteral("The user name must not begin with “-”."));
+}
+
+QCoro::Task<> SSHUploader::closeMaster(Settings settings) {
+    if (Text::trimmed(settings.host).isEmpty())
+        co_return;
+    const QString prefix = settings.displayTarget() + QLatin1Char('|');
+    m_ensuredDirs.removeIf([&](const QString& key) { return key.startsWith(prefix); });
+
+    try {
+        requireSafeTarget(settings);
+        QStringList args = sshBaseArgs(settings);
+        args << QStringLiteral("-O") << QStringLiteral("exit") << settings.hostTarget();
+        co_await run(m_sshPath, args, closeMasterTimeout);
+    } catch (const UserFacingError&) {
+        // No master running, or ssh missing: there is nothing to close either way.
+    }
+}
+
+QCoro::Task<ProcessResult> SSHUploader::runRemote(Settings settings, QStringList remoteCommand,
+                                                  double timeoutSeconds) {
+    requireSafeTarget(settings);
+    QStringList args = sshBaseArgs(settings);
+    args << settings.hostTarget() << QStringLiteral("--") << remoteCommand;
+    co_return co_await run(m_sshPath, args, timeoutSeconds);
+}
+
+void SSHUploader::requireSuccess(const ProcessResult& result) {
+    if (result.status != 0)
+        throw SSHUploaderError::commandFailed(mapError(result.status, combinedOutput(result)));
+}
+
+QString SSHUploader::ensuredKey(const Settings& settings, const QString& dir) {
+    return settings.displayTarget() + QLatin1Char('|') + dir;
+}

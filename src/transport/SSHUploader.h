@@ -1,0 +1,90 @@
+#pragma once
+
+#include "CleanupOutcome.h"
+#include "ProcessLaunchError.h"
+#include "ProcessResult.h"
+#include "SSHUploaderError.h"
+#include "Settings.h"
+#include "UploadResult.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// All traffic with the server: runs the system's ssh and scp as child processes over one
+// shared connection per target. Lives on the main thread; each operation gives the thread up
+// only while it waits for a child, so every cache update happens between two waits.
+class SSHUploader {
+public:
+    static constexpr double remoteCommandTimeout = 20;
+    static constexpr double copyTimeout = 120;
+    static constexpr double closeMasterTimeout = 5;
+    static constexpr double killGraceSeconds = 2;
+
+    explicit SSHUploader(QString sshPath = QStringLiteral("/usr/bin/ssh"),
+                         QString scpPath = QStringLiteral("/usr/bin/scp"));
+    SSHUploader(const SSHUploader&) = delete;
+    SSHUploader& operator=(const SSHUploader&) = delete;
+
+    // Throws SSHUploaderError or ProcessLaunchError.
+    QCoro::Task<UploadResult> upload(QString localPath, QString filename, Settings settings);
+    // Never throws; exactly "Connection OK." on success.
+    QCoro::Task<QString> testConnection(Settings settings);
+    // Never throws; success messages begin "Remote cleanup".
+    QCoro::Task<QString> updateCleanupPolicy(Settings settings);
+    // Never throws.
+    QCoro::Task<> closeMaster(Settings settings);
+
+    // Throws ProcessLaunchError when the program cannot be started; any exit status is a result.
+    static QCoro::Task<ProcessResult> run(QString executable, QStringList arguments, double timeoutSeconds);
+
+    // Command lines.
+    static QStringList sshBaseArgs(const Settings& settings);
+    static QStringList scpBaseArgs(const Settings& settings);
+    static QStringList controlArgs(const Settings& settings);
+    static std::optional<QString> controlPath(const Settings& settings);
+    static std::optional<QString> controlSocketDirectory();
+    static QString combinedOutput(const ProcessResult& result);
+    // Throws SSHUploaderError when the host or user name would be read by ssh as an option.
+    static void requireSafeTarget(const Settings& settings);
+
+    // Remote folder and copy. These throw SSHUploaderError or ProcessLaunchError.
+    QCoro::Task<QString> resolveRemoteDir(Settings settings);
+    QCoro::Task<> ensureDir(QString dir, Settings settings);
+    QCoro::Task<> scp(QString localPath, QString remotePath, Settings settings);
+    static QString normalizeRemotePath(const QString& path);
+    static QString joinRemote(const QString& folder, const QString& name);
+    static QString shellQuote(const QString& text);
+
+    // Failure messages.
+    static QString mapError(int status, const QString& output);
+    static std::optional<QString> extractFirstURL(const QString& text);
+
+    // Remote cleanup job. The tasks throw SSHUploaderError or ProcessLaunchError.
+    QCoro::Task<CleanupOutcome> configureCleanup(QString remoteDir, Settings settings);
+    QCoro::Task<> runCleanupOnce(QString remoteDir, Settings settings);
+    static QString cleanupMarker(const Settings& settings, const QString& remoteDir);
+    static QString installCleanupCommand(const QString& remoteDir, const QString& scriptPath, int days,
+                                         const QString& marker);
+    static QString removeCleanupCommand(const QString& scriptPath, const QString& marker);
+
+    const QString& sshPath() const { return m_sshPath; }
+    const QString& scpPath() const { return m_scpPath; }
+    const QHash<QString, QString>& cachedHome() const { return m_cachedHome; }
+    const QSet<QString>& ensuredDirs() const { return m_ensuredDirs; }
+
+private:
+    // ssh with the base options, the destination, "--" and the remote command words.
+    QCoro::Task<ProcessResult> runRemote(Settings settings, QStringList remoteCommand, double timeoutSeconds);
+    // Fails with the table message unless the command exited with 0.
+    static void requireSuccess(const ProcessResult& result);
+    static QString ensuredKey(const Settings& settings, const QString& dir);
+
+    QString m_sshPath;
+    QString m_scpPath;
+    QHash<QString, QString> m_cachedHome;
+    QSet<QString> m_ensuredDirs;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+struct UploadResult {
+    QString remotePath;
+    QString filename;
+
+    bool operator==(const UploadResult&) const = default;
+};

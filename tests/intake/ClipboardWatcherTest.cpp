@@ -1,0 +1,164 @@
+#include "ClipboardWatcher.h"
+#include "FakePasteboard.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+
+namespace {
+
+QByteArray png(QColor colour) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+
+// Delivers the tick queued by the change notification; no timer involved.
+void deliverNotifications() {
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class ClipboardWatcherTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sequencesOfCopies_data() {
+        QTest::addColumn<QStringList>("copies");
+        QTest::addColumn<QStringList>("handedOn");
+        QTest::addRow("one image") << QStringList{"A"} << QStringList{"A"};
+        QTest::addRow("same image twice") << QStringList{"A", "A"} << QStringList{"A"};
+        QTest::addRow("A, text, A") << QStringList{"A", "text", "A"} << QStringList{"A"};
+        QTest::addRow("A, B, A") << QStringList{"A", "B", "A"} << QStringList{"A", "B", "A"};
+        QTest::addRow("text only") << QStringList{"text", "text"} << QStringList{};
+        QTest::addRow("broken image skipped") << QStringList{"broken", "A"} << QStringList{"A"};
+        QTest::addRow("broken image keeps last fingerprint")
+            << QStringList{"A", "broken", "A"} << QStringList{"A"};
+    }
+
+    void sequencesOfCopies() {
+        QFETCH(QStringList, copies);
+        QFETCH(QStringList, handedOn);
+        const QHash<QString, QByteArray> images{{"A", png(Qt::red)}, {"B", png(Qt::blue)}};
+
+        FakePasteboard pb;
+        QList<QByteArray> received;
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        watcher.start();
+        for (const QString& copy : copies) {
+            if (copy == QLatin1String("text"))
+                pb.copyText(QStringLiteral("/remote/path.png"));
+            else if (copy == QLatin1String("broken"))
+                pb.copyPng("\x89PNG but nothing else");
+            else
+                pb.copyPng(images.value(copy));
+            deliverNotifications();
+        }
+
+        QList<QByteArray> expected;
+        for (const QString& name : handedOn)
+            expected.append(images.value(name));
+        QCOMPARE(received, expected);
+    }
+
+    void imageAlreadyThereAtStartIsNotHandedOn() {
+        FakePasteboard pb;
+        pb.copyPng(png(Qt::red));
+        QList<QByteArray> received;
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        pb.copyPng(png(Qt::green)); // copied after creation but before start
+        deliverNotifications();
+        watcher.start();
+        deliverNotifications();
+        QVERIFY(received.isEmpty());
+
+        pb.copyPng(png(Qt::blue));
+        deliverNotifications();
+        QCOMPARE(received, QList<QByteArray>{png(Qt::blue)});
+    }
+
+    void onlyContentPresentAtTickIsSeen() {
+        FakePasteboard pb;
+        QList<QByteArray> received;
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        watcher.start();
+        pb.copyPng(png(Qt::red));
+        pb.copyPng(png(Qt::blue));
+        deliverNotifications();
+        QCOMPARE(received, QList<QByteArray>{png(Qt::blue)});
+    }
+
+    void timerPicksUpChangesWithoutNotification() {
+        FakePasteboard pb;
+        QList<QByteArray> received;
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        watcher.start();
+        pb.png = png(Qt::red);
+        ++pb.count; // moved silently, as when a notification is lost
+        deliverNotifications();
+        QVERIFY(received.isEmpty());
+        QTRY_COMPARE(received, QList<QByteArray>{png(Qt::red)});
+    }
+
+    void nothingAfterStop() {
+        FakePasteboard pb;
+        QList<QByteArray> received;
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        watcher.start();
+        pb.copyPng(png(Qt::red)); // its tick is queued but not yet run
+        watcher.stop();
+        deliverNotifications();
+        pb.png = png(Qt::blue);
+        ++pb.count;
+
+        // A running watcher started after the stop ticks no earlier than the stopped one's
+        // timer would have, so once it reports, the stopped one has had every chance.
+        QList<QByteArray> sentinel;
+        ClipboardWatcher other(pb, [&](QByteArray bytes) { sentinel.append(bytes); });
+        other.start();
+        pb.png = png(Qt::green);
+        ++pb.count;
+        QTRY_COMPARE(sentinel.size(), 1);
+        QVERIFY(received.isEmpty());
+    }
+
+    void droppedWatcherWithQueuedTick() {
+        FakePasteboard pb;
+        QList<QByteArray> received;
+        auto* watcher = new ClipboardWatcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        watcher->start();
+        pb.copyPng(png(Qt::red));
+        watcher->stop();
+        delete watcher;
+        deliverNotifications();
+        QVERIFY(received.isEmpty());
+    }
+
+    void restartForgetsNothingButSkipsCurrentContent() {
+        FakePasteboard pb;
+        QList<QByteArray> received;
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        watcher.start();
+        pb.copyPng(png(Qt::red));
+        deliverNotifications();
+        watcher.stop();
+        pb.copyPng(png(Qt::blue));
+        watcher.start();
+        deliverNotifications();
+        pb.copyPng(png(Qt::red)); // still the last image handed on
+        deliverNotifications();
+        QCOMPARE(received, QList<QByteArray>{png(Qt::red)});
+    }
+};
+
+int runClipboardWatcherTest(int argc, char** argv) {
+    ClipboardWatcherTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ClipboardWatcherTest.moc"

@@ -1,0 +1,362 @@
+#include "ImageSource.h"
+#include "FakePasteboard.h"
+#include "ImageSourceError.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QImage sampleImage(QColor colour = Qt::red) {
+    QImage image(8, 6, QImage::Format_ARGB32);
+    image.fill(colour);
+    image.setPixelColor(1, 2, Qt::blue);
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QImage decodedPng(const QByteArray& bytes) {
+    return QImage::fromData(bytes, "png").convertToFormat(QImage::Format_ARGB32);
+}
+
+template <typename F> std::optional<ImageSourceError::Case> errorOf(F&& f) {
+    try {
+        f();
+    } catch (const ImageSourceError& error) {
+        return error.errorCase();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class ImageSourceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_runtime.reset(new QTemporaryDir);
+        QVERIFY(m_runtime->isValid());
+        QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    }
+
+    void sanitizedRemoteName_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("spaces and parentheses") << "My Screenshot (1).PNG"
+                                                << "My-Screenshot-1.PNG";
+        QTest::addRow("inner dot kept") << "archive.tar.gz"
+                                        << "archive.tar.gz";
+        QTest::addRow("no extension") << "notes"
+                                      << "notes";
+        QTest::addRow("accented letters")
+            << QStringLiteral("r\u00e9sum\u00e9.jpeg") << QStringLiteral("r\u00e9sum\u00e9.jpeg");
+        QTest::addRow("dash runs and ends") << "--a--b--.png"
+                                            << "a-b.png";
+        QTest::addRow("extension cleaned") << "photo.jp-g"
+                                           << "photo.jpg";
+        QTest::addRow("emoji cluster is one dash")
+            << QStringLiteral("a\U0001F468\u200D\U0001F469\u200D\U0001F467b.png") << "a-b.png";
+        QTest::addRow("other scripts and digits")
+            << QStringLiteral("\u5199\u771f \u0661.png") << QStringLiteral("\u5199\u771f-\u0661.png");
+        QTest::addRow("hidden name") << ".bashrc"
+                                     << "bashrc";
+        QTest::addRow("trailing dot") << "shot."
+                                      << "shot";
+        QTest::addRow("dots trimmed") << "..a..b...png"
+                                      << "a..b.png";
+    }
+
+    void sanitizedRemoteName() {
+        QFETCH(QString, fileName);
+        QFETCH(QString, expected);
+        QCOMPARE(ImageSource::sanitizedRemoteName(QStringLiteral("/some/dir/") + fileName), expected);
+    }
+
+    void sanitizedRemoteNameFallsBackToTime_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("extension");
+        QTest::addRow("only symbols") << "###.png"
+                                      << ".png";
+        QTest::addRow("only dashes, no extension") << "---"
+                                                   << "";
+        QTest::addRow("only an emoji") << QStringLiteral("\U0001F600.gif") << ".gif";
+    }
+
+    void sanitizedRemoteNameFallsBackToTime() {
+        QFETCH(QString, fileName);
+        QFETCH(QString, extension);
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        const QString name = ImageSource::sanitizedRemoteName(QStringLiteral("/tmp/") + fileName);
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^file-(\\d+)(.*)$")).match(name);
+        QVERIFY2(match.hasMatch(), qPrintable(name));
+        QVERIFY(match.captured(1).toLongLong() >= before && match.captured(1).toLongLong() <= after);
+        QCOMPARE(match.captured(2), extension);
+    }
+
+    void hash_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("empty") << QByteArray()
+                               << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+        QTest::addRow("abc") << QByteArray("abc")
+                             << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    }
+
+    void hash() {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, expected);
+        QCOMPARE(ImageSource::hash(data), expected);
+    }
+
+    void clipboardHasImage_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("expected");
+        QTest::addRow("nothing") << "" << false;
+        QTest::addRow("text only") << "text" << false;
+        QTest::addRow("png") << "png" << true;
+        QTest::addRow("tiff") << "tiff" << true;
+        QTest::addRow("other format") << "other" << true;
+        QTest::addRow("image file") << "file" << true;
+    }
+
+    void clipboardHasImage() {
+        QFETCH(QString, content);
+        QFETCH(bool, expected);
+        FakePasteboard pb;
+        pb.text = QStringLiteral("some words");
+        if (content == QLatin1String("png"))
+            pb.png = encoded(sampleImage(), "png");
+        else if (content == QLatin1String("tiff"))
+            pb.tiff = QByteArray("II*\0", 4);
+        else if (content == QLatin1String("other"))
+            pb.other = sampleImage();
+        else if (content == QLatin1String("file"))
+            pb.imageFiles = {QStringLiteral("/tmp/a.png")};
+        else if (content.isEmpty())
+            pb.text.clear();
+        QCOMPARE(ImageSource::clipboardHasImage(pb), expected);
+    }
+
+    void pngOnClipboardIsReturnedUnchanged() {
+        FakePasteboard pb;
+        // Re-encoding would drop the text chunk, so its survival shows nothing was re-encoded.
+        QImage image = sampleImage();
+        image.setText(QStringLiteral("Comment"), QStringLiteral("kept as copied"));
+        pb.png = encoded(image, "png");
+        pb.imageFiles = {QStringLiteral("/nonexistent/other.png")};
+        pb.other = sampleImage(Qt::green);
+        QCOMPARE(ImageSource::clipboardPNGData(pb), pb.png);
+    }
+
+    void imageFileIsPreferredOverTiffAndReencoded() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture.jpg"));
+        const QImage image = sampleImage(Qt::white);
+        QVERIFY(writeFile(path, encoded(image, "bmp")));
+        FakePasteboard pb;
+        pb.imageFiles = {path};
+        pb.tiff = QByteArray("II*\0garbage", 11);
+        pb.other = sampleImage(Qt::green);
+        const QByteArray png = ImageSource::clipboardPNGData(pb);
+        QVERIFY(png.startsWith("\x89PNG"));
+        QCOMPARE(decodedPng(png), image.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    void unreadableSourcesFallThrough() {
+        QTemporaryDir dir;
+        const QString broken = dir.filePath(QStringLiteral("broken.png"));
+        QVERIFY(writeFile(broken, "not an image at all"));
+        FakePasteboard pb;
+        pb.imageFiles = {broken};
+        pb.tiff = QByteArray("II*\0truncated", 13);
+        pb.other = sampleImage(Qt::green);
+        QCOMPARE(decodedPng(ImageSource::clipboardPNGData(pb)), sampleImage(Qt::green));
+    }
+
+    void clipboardErrors_data() {
+        QTest::addColumn<QByteArray>("png");
+        QTest::addColumn<QByteArray>("tiff");
+        QTest::addColumn<int>("expected");
+        QTest::addRow("nothing") << QByteArray() << QByteArray() << int(ImageSourceError::noImageOnClipboard);
+        QTest::addRow("undecodable tiff only")
+            << QByteArray() << QByteArray("II*\0junk", 8) << int(ImageSourceError::noImageOnClipboard);
+        QTest::addRow("png bytes that are not a png")
+            << QByteArray("GIF89a not png") << QByteArray() << int(ImageSourceError::couldNotEncodeImage);
+        QTest::addRow("png cut inside its header") << encoded(sampleImage(), "png").left(20) << QByteArray()
+                                                   << int(ImageSourceError::couldNotEncodeImage);
+    }
+
+    void clipboardErrors() {
+        QFETCH(QByteArray, png);
+        QFETCH(QByteArray, tiff);
+        QFETCH(int, expected);
+        FakePasteboard pb;
+        pb.png = png;
+        pb.tiff = tiff;
+        pb.text = QStringLiteral("text beside it");
+        QCOMPARE(errorOf([&] { ImageSource::clipboardPNGData(pb); }),
+                 std::optional(ImageSourceError::Case(expected)));
+    }
+
+    void errorTexts() {
+        QCOMPARE(ImageSourceError(ImageSourceError::noImageOnClipboard).description(),
+                 QStringLiteral("No image found on the clipboard."));
+        QCOMPARE(ImageSourceError(ImageSourceError::couldNotEncodeImage).description(),
+                 QStringLiteral("Could not convert the image to PNG."));
+        QCOMPARE(ImageSourceError(ImageSourceError::noScreenshotFound).description(),
+                 QStringLiteral("No screenshot image found in the selected folder."));
+        QVERIFY(ImageSourceError(ImageSourceError::noImageOnClipboard) ==
+                ImageSourceError(ImageSourceError::noImageOnClipboard));
+        QVERIFY(!(ImageSourceError(ImageSourceError::noImageOnClipboard) ==
+                  ImageSourceError(ImageSourceError::couldNotEncodeImage)));
+    }
+
+    void preparePngData_data() {
+        QTest::addColumn<QString>("suggestedName");
+        QTest::addColumn<QString>("expectedName");
+        QTest::addRow("suggested name wins") << "clip-1.png"
+                                             << "clip-1.png";
+        QTest::addRow("empty suggestion takes filename") << ""
+                                                         << "fallback.png";
+    }
+
+    void preparePngData() {
+        QFETCH(QString, suggestedName);
+        QFETCH(QString, expectedName);
+        const QByteArray bytes = encoded(sampleImage(), "png");
+        const PreparedImage prepared =
+            ImageSource::prepare(ImageInput::pngData(bytes, suggestedName), QStringLiteral("fallback.png"));
+        const QString folder = m_runtime->filePath(QStringLiteral("Ferrywick"));
+        QCOMPARE(prepared, (PreparedImage{folder + QLatin1Char('/') + expectedName, expectedName}));
+        QFile written(prepared.localPath);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), bytes);
+        QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFile::Permissions());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{expectedName});
+    }
+
+    void prepareReplacesEarlierImageOfSameName() {
+        ImageSource::prepare(ImageInput::pngData("first", QStringLiteral("same.png")), QString());
+        const PreparedImage second =
+            ImageSource::prepare(ImageInput::pngData("second", QStringLiteral("same.png")), QString());
+        QFile file(second.localPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("second"));
+    }
+
+    void prepareRefusesNamesThatLeaveTheFolder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addRow("parent") << "../escape.png";
+        QTest::addRow("dot dot") << "..";
+        QTest::addRow("both empty") << "";
+    }
+
+    void prepareRefusesNamesThatLeaveTheFolder() {
+        QFETCH(QString, name);
+        QVERIFY_THROWS_EXCEPTION(UserFacingError,
+                                 ImageSource::prepare(ImageInput::pngData("x", name), QString()));
+        QVERIFY(!QFile::exists(m_runtime->filePath(QStringLiteral("escape.png"))));
+    }
+
+    void prepareFilesReturnsTheFileItself_data() {
+        QTest::addColumn<bool>("raw");
+        QTest::addRow("localFile") << false;
+        QTest::addRow("rawFile") << true;
+    }
+
+    void prepareFilesReturnsTheFileItself() {
+        QFETCH(bool, raw);
+        const QString path = QStringLiteral("/home/someone/Desktop/Shot 1.jpeg");
+        const ImageInput input = raw ? ImageInput::rawFile(path) : ImageInput::localFile(path);
+        QCOMPARE(ImageSource::prepare(input, QStringLiteral("unused.png")),
+                 (PreparedImage{path, QStringLiteral("Shot 1.jpeg")}));
+        QVERIFY(!QFileInfo::exists(m_runtime->filePath(QStringLiteral("Ferrywick"))));
+    }
+
+    void temporaryFolderWithoutRuntimeDir() {
+        qunsetenv("XDG_RUNTIME_DIR");
+        QTemporaryDir tmp;
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        const auto restore = qScopeGuard([] { qunsetenv("TMPDIR"); });
+        const QString folder = ImageSource::temporaryFolder();
+        QCOMPARE(folder, QDir::tempPath() + QStringLiteral("/ferrywick-%1").arg(::getuid()));
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFile::Permissions());
+    }
+
+    void temporaryFolderRefusedUnlessPrivate_data() {
+        QTest::addColumn<QString>("problem");
+        QTest::addRow("open to others") << "mode";
+        QTest::addRow("a link") << "link";
+        QTest::addRow("a file") << "file";
+        QTest::addRow("someone else's") << "owner";
+    }
+
+    void temporaryFolderRefusedUnlessPrivate() {
+        QFETCH(QString, problem);
+        const QString folder = m_runtime->filePath(QStringLiteral("Ferrywick"));
+        const QByteArray native = QFile::encodeName(folder);
+        QTemporaryDir elsewhere;
+        if (problem == QLatin1String("mode")) {
+            QVERIFY(::mkdir(native.constData(), 0755) == 0);
+            QVERIFY(::chmod(native.constData(), 0755) == 0);
+        } else if (problem == QLatin1String("link")) {
+            QVERIFY(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700) == 0);
+            QVERIFY(QFile::link(elsewhere.path(), folder));
+        } else if (problem == QLatin1String("file")) {
+            QVERIFY(writeFile(folder, "x"));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QVERIFY(::mkdir(native.constData(), 0700) == 0);
+            QVERIFY(::chown(native.constData(), 65534, 65534) == 0);
+        }
+
+        try {
+            ImageSource::prepare(ImageInput::pngData("secret", QStringLiteral("a.png")), QString());
+            QFAIL("the folder was accepted");
+        } catch (const UserFacingError& error) {
+            QVERIFY2(error.description().contains(QStringLiteral("is not private")),
+                     qPrintable(error.description()));
+            QVERIFY(error.description().contains(folder));
+        }
+        QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("a.png"))));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/a.png")));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_runtime;
+};
+
+int runImageSourceTest(int argc, char** argv) {
+    ImageSourceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ImageSourceTest.moc"

@@ -1,0 +1,184 @@
+#include "ScreenshotWatcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+void appendTo(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Grows a file by one block every 100 ms, always faster than the watcher's 250 ms readings.
+class GrowingFile {
+public:
+    GrowingFile(QString path, int blocks)
+        : m_path(std::move(path))
+        , m_blocks(blocks) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            appendTo(m_path, QByteArray(1024, 'x'));
+            if (++m_written == m_blocks)
+                m_timer.stop();
+        });
+        appendTo(m_path, QByteArray(1024, 'x'));
+        m_timer.start();
+    }
+
+    int written() const { return m_written; }
+    bool finished() const { return m_written == m_blocks; }
+
+private:
+    QString m_path;
+    int m_blocks;
+    int m_written = 0;
+    QTimer m_timer;
+};
+
+} // namespace
+
+class ScreenshotWatcherTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+        m_reported.clear();
+    }
+
+    void preExistingFilesAreNeverReported() {
+        appendTo(path("old.png"), "old");
+        appendTo(path("older.jpg"), "older");
+        auto watcher = startWatcher(m_folder->path());
+        appendTo(path("old.png"), "modified later");
+        QFile::rename(path("older.jpg"), path("renamed.jpg.tmp"));
+        QFile::rename(path("renamed.jpg.tmp"), path("older.jpg"));
+        waitForSentinel();
+        QCOMPARE(m_reported, QStringList{path("sentinel.png")});
+    }
+
+    void namesAndKinds_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("reported");
+        QTest::addRow("extension in capitals") << "shot.PNG" << false << true;
+        QTest::addRow("jpeg") << "photo.jpeg" << false << true;
+        QTest::addRow("heic") << "photo.heic" << false << true;
+        QTest::addRow("numbered screenshot") << "Screenshot 1.png" << false << true;
+        QTest::addRow("gif") << "shot.gif" << false << false;
+        QTest::addRow("tiff") << "shot.tiff" << false << false;
+        QTest::addRow("hidden") << ".shot.png" << false << false;
+        QTest::addRow("Screenshot dot") << "Screenshot.png" << false << false;
+        QTest::addRow("folder with image name") << "x.png" << true << false;
+    }
+
+    void namesAndKinds() {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QFETCH(bool, reported);
+        auto watcher = startWatcher(m_folder->path());
+        if (folder)
+            QVERIFY(QDir(m_folder->path()).mkdir(name));
+        else
+            appendTo(path(name), "image bytes");
+        waitForSentinel();
+        QCOMPARE(m_reported.contains(path(name)), reported);
+        QCOMPARE(m_reported.size(), reported ? 2 : 1);
+    }
+
+    void growingFileIsReportedOnceAtTheLimitAndEmptyFileNever() {
+        auto watcher = startWatcher(m_folder->path());
+        appendTo(path("empty.png"), QByteArray());
+        GrowingFile growing(path("growing.png"), 40);
+        int writtenWhenReported = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(m_reported.contains(path("growing.png")), 10000);
+        writtenWhenReported = growing.written();
+        // Still growing when reported: the three-second limit was reached, not a steady size.
+        QVERIFY2(writtenWhenReported >= 20 && !growing.finished(),
+                 qPrintable(QString::number(writtenWhenReported)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(growing.finished(), 10000);
+        waitForSentinel();
+        QCOMPARE(m_reported, (QStringList{path("growing.png"), path("sentinel.png")}));
+    }
+
+    void deletedAndRecreatedIsNotReportedAgain() {
+        auto watcher = startWatcher(m_folder->path());
+        appendTo(path("again.png"), "first");
+        QTRY_COMPARE(m_reported, QStringList{path("again.png")});
+        QVERIFY(QFile::remove(path("again.png")));
+        appendTo(path("again.png"), "second");
+        waitForSentinel();
+        QCOMPARE(m_reported, (QStringList{path("again.png"), path("sentinel.png")}));
+    }
+
+    void missingFolderStaysIdle() {
+        const QString missing = path("later");
+        auto idle = startWatcher(missing);
+        QVERIFY(QDir().mkdir(missing));
+        auto sentinel = startWatcher(missing);
+        appendTo(missing + QStringLiteral("/new.png"), "image");
+        QTRY_COMPARE(m_reported, QStringList{missing + QStringLiteral("/new.png")});
+        // The idle watcher would have reported at the same moment as the running one.
+        waitForSentinel(missing);
+        QCOMPARE(m_reported.count(missing + QStringLiteral("/new.png")), 1);
+    }
+
+    void nothingReportedAfterStopOrDrop() {
+        QStringList fromStopped;
+        ScreenshotWatcher stopped(m_folder->path(), [&](QString p) { fromStopped.append(p); });
+        stopped.start();
+        QStringList fromDropped;
+        auto* dropped = new ScreenshotWatcher(m_folder->path(), [&](QString p) { fromDropped.append(p); });
+        dropped->start();
+        auto running = startWatcher(m_folder->path());
+
+        GrowingFile growing(path("shot.png"), 20);
+        // By now every watcher has seen the file and is waiting for it to settle.
+        QTRY_VERIFY(growing.written() >= 5);
+        stopped.stop();
+        delete dropped;
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_reported.contains(path("shot.png")), 10000);
+        QVERIFY(fromStopped.isEmpty());
+        QVERIFY(fromDropped.isEmpty());
+    }
+
+private:
+    QString path(const QString& name) const { return m_folder->filePath(name); }
+
+    std::unique_ptr<ScreenshotWatcher> startWatcher(const QString& folder) {
+        auto watcher =
+            std::make_unique<ScreenshotWatcher>(folder, [this](QString p) { m_reported.append(p); });
+        watcher->start();
+        return watcher;
+    }
+
+    // A file written after the case under test settles no sooner than the files before it,
+    // so once it is reported every earlier report has had its chance.
+    void waitForSentinel(const QString& folder = {}) {
+        const QString sentinel =
+            (folder.isEmpty() ? m_folder->path() : folder) + QStringLiteral("/sentinel.png");
+        appendTo(sentinel, "sentinel");
+        QTRY_VERIFY_WITH_TIMEOUT(m_reported.contains(sentinel), 10000);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QStringList m_reported;
+};
+
+int runScreenshotWatcherTest(int argc, char** argv) {
+    ScreenshotWatcherTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ScreenshotWatcherTest.moc"

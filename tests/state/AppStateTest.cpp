@@ -1,0 +1,271 @@
+#include "FakePasteboard.h"
+#include "ImageInput.h"
+#include "StateFixture.h"
+
+#include <QBuffer>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString recentKey = QStringLiteral("Ferrywick.recentUploads.v1");
+const QString isOnKey = QStringLiteral("Ferrywick.isOn.v1");
+
+QByteArray historyJson(int count, bool shuffled) {
+    QList<LastUpload> uploads;
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (int i = 0; i < count; ++i)
+        uploads.append({QUuid::createUuid(), QStringLiteral("f%1.png").arg(i),
+                        QStringLiteral("/r/f%1.png").arg(i), QStringLiteral("h"), base.addSecs(i)});
+    if (shuffled) {
+        QRandomGenerator random(7);
+        std::shuffle(uploads.begin(), uploads.end(), random);
+    }
+    return LastUpload::listToJson(uploads);
+}
+
+QByteArray pngBytes(QColor colour) {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class AppStateTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    SshServer m_server;
+    FakePasteboard m_pasteboard;
+
+    QString configPath() const { return m_home.filePath(".ssh/config"); }
+
+    std::unique_ptr<StateUnderTest> makeState(bool withServer = true) {
+        auto fixture =
+            std::make_unique<StateUnderTest>(m_pasteboard, withServer ? &m_server : nullptr, configPath());
+        return fixture;
+    }
+
+    void selectServer(AppState& state) {
+        Settings s = state.settings();
+        s.host = m_server.hostAlias();
+        state.setSettings(s);
+    }
+
+    QString uploadPng(AppState& state, const QByteArray& png, const QString& name) {
+        QCoro::waitFor(state.uploadPipeline(ImageInput::pngData(png, name), true));
+        return state.lastUpload() ? state.lastUpload()->remotePath : QString();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        useTemporaryHome(m_home);
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        QDir().mkpath(m_home.filePath(".ssh"));
+        QFile config(configPath());
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("Host web2\n    HostName a\nHost web10\nHost Web3\n");
+    }
+
+    void firstStartWithNothingStored() {
+        auto f = makeState(false);
+        f->state->start();
+        AppState& s = *f->state;
+        QCOMPARE(s.statusText(), QStringLiteral("Ready."));
+        QCOMPARE(s.statusKind(), StatusKind::ready);
+        QVERIFY(!s.isOn());
+        QVERIFY(s.recentUploads().isEmpty());
+        QVERIFY(!s.lastUpload());
+        QCOMPARE(s.settings(), Settings::defaults());
+        QCOMPARE(s.sshHosts(), QStringList({"web2", "Web3", "web10"}));
+    }
+
+    void storedHistoryLoads_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::addRow("150 shuffled") << historyJson(150, true) << 150;
+        QByteArray textDate = historyJson(3, false);
+        textDate.replace("\"date\":", "\"date\":\"x\",\"old\":");
+        QTest::addRow("date as text") << textDate << 0;
+        QTest::addRow("not JSON") << QByteArray("[{") << 0;
+    }
+
+    void storedHistoryLoads() {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, expected);
+        auto f = makeState(false);
+        f->preferences.setData(recentKey, stored);
+        f->state->start();
+        const auto& uploads = f->state->recentUploads();
+        QCOMPARE(uploads.size(), expected);
+        for (int i = 1; i < uploads.size(); ++i)
+            QVERIFY(uploads[i - 1].date >= uploads[i].date);
+        if (expected > 0)
+            QCOMPARE(f->state->lastUpload(), std::optional(uploads.first()));
+    }
+
+    void launchAtLoginAlignedAtStart() {
+        auto f = makeState(false);
+        Settings s = Settings::defaults();
+        s.launchAtLogin = true;
+        s.save(f->preferences);
+        f->loginItems.enabled = false; // removed in the desktop's settings meanwhile
+        f->state->start();
+        QVERIFY(!f->state->settings().launchAtLogin);
+        QVERIFY(!Settings::load(f->preferences).launchAtLogin);
+        QCOMPARE(f->loginItems.setEnabledCalls, 0);
+    }
+
+    void restoredPasteModeWithoutHost() {
+        auto f = makeState(false);
+        f->preferences.setBoolean(isOnKey, true);
+        f->state->start();
+        QVERIFY(!f->state->isOn());
+        QCOMPARE(f->state->statusText(), QStringLiteral("Pick an SSH host first."));
+        QCOMPARE(f->state->statusKind(), StatusKind::error);
+    }
+
+    void settingsAssignmentRules() {
+        auto f = makeState(false);
+        f->state->start();
+        QSignalSpy changed(f->state.get(), &AppState::settingsChanged);
+        f->preferences.values.clear();
+        f->state->setSettings(f->state->settings()); // equal: no notification, still saved
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(f->preferences.data(Settings::storageKey));
+        f->state->setOn(false);
+        QCOMPARE(f->preferences.boolean(isOnKey), std::optional(false));
+        QCOMPARE(f->state->statusText(), QStringLiteral("Paused."));
+    }
+
+    void uploadThroughPipeline() {
+        auto f = makeState();
+        f->state->start();
+        selectServer(*f->state);
+        const QByteArray png = pngBytes(Qt::red);
+        QSignalSpy pulse(f->state.get(), &AppState::transferPulseIDChanged);
+        const QString remote = uploadPng(*f->state, png, "red.png");
+        QVERIFY(!remote.isEmpty());
+        QCOMPARE(f->state->statusText(), QStringLiteral("Uploaded and copied remote path."));
+        QCOMPARE(f->state->statusKind(), StatusKind::success);
+        QCOMPARE(m_pasteboard.text, remote);
+        QCOMPARE(f->state->recentUploads().size(), 1);
+        QCOMPARE(f->state->recentUploads().first().remotePath, remote);
+        QCOMPARE(f->state->recentUploads().first().host, m_server.hostAlias());
+        QCOMPARE(f->state->transferPulseID(), 1);
+        QCOMPARE(pulse.count(), 1);
+        auto result = m_server.runRemote("cat " + SSHUploader::shellQuote(remote));
+        QCOMPARE(result.standardOutput, png);
+
+        // Without copying the path, the clipboard keeps what it had.
+        Settings s = f->state->settings();
+        s.autoCopyPath = false;
+        f->state->setSettings(s);
+        m_pasteboard.copyText("mine");
+        uploadPng(*f->state, pngBytes(Qt::green), "green.png");
+        QCOMPARE(f->state->statusText(), QStringLiteral("Uploaded."));
+        QCOMPARE(m_pasteboard.text, QStringLiteral("mine"));
+        QCOMPARE(f->state->recentUploads().size(), 2);
+    }
+
+    void pipelineIgnoresWatcherInputWhileOff() {
+        auto f = makeState();
+        f->state->start();
+        selectServer(*f->state);
+        const QString before = f->state->statusText();
+        QCoro::waitFor(f->state->uploadPipeline(ImageInput::pngData(pngBytes(Qt::blue), "b.png"), false));
+        QCOMPARE(f->state->statusText(), before);
+        QVERIFY(f->state->recentUploads().isEmpty());
+    }
+
+    void transportFailureChangesNothing() {
+        auto f = makeState();
+        f->state->start();
+        Settings s = f->state->settings();
+        s.host = m_server.unauthorizedHostAlias();
+        f->state->setSettings(s);
+        m_pasteboard.copyText("kept");
+        uploadPng(*f->state, pngBytes(Qt::yellow), "y.png");
+        QCOMPARE(f->state->statusKind(), StatusKind::error);
+        SSHUploader probe(m_server.sshWrapper(), m_server.scpWrapper());
+        QCOMPARE(f->state->statusText(), QCoro::waitFor(probe.testConnection(s)));
+        QVERIFY(f->state->recentUploads().isEmpty());
+        QVERIFY(!f->state->lastUpload());
+        QCOMPARE(m_pasteboard.text, QStringLiteral("kept"));
+    }
+
+    void historyKeepsOneEntryPerPathAndAtMost100() {
+        auto f = makeState();
+        f->preferences.setData(recentKey, historyJson(100, false));
+        f->state->start();
+        selectServer(*f->state);
+        const QByteArray png = pngBytes(Qt::cyan);
+        const QString first = uploadPng(*f->state, png, "same.png");
+        QCOMPARE(f->state->recentUploads().size(), 100);
+        QCOMPARE(f->state->recentUploads().last().localName, QStringLiteral("f1.png")); // f0 dropped
+        const QString second = uploadPng(*f->state, png, "same.png");
+        QCOMPARE(second, first);
+        QCOMPARE(f->state->recentUploads().size(), 100);
+        QCOMPARE(f->state->recentUploads().first().remotePath, first);
+        QCOMPARE(f->state->recentUploads().at(1).localName, QStringLiteral("f99.png"));
+        QCOMPARE(LastUpload::listFromJson(*f->preferences.data(recentKey))->size(), 100);
+    }
+
+    void firstSuccessOncePerHostAcrossRestart() {
+        auto f = makeState();
+        f->state->start();
+        selectServer(*f->state);
+        QSignalSpy cue(f->state.get(), &AppState::showFirstSuccessChanged);
+        uploadPng(*f->state, pngBytes(Qt::magenta), "m.png");
+        QVERIFY(f->state->showFirstSuccess());
+        QVERIFY(cue.wait(5000)); // the cue ends by itself
+        QVERIFY(!f->state->showFirstSuccess());
+
+        f->create(m_pasteboard, &m_server, configPath());
+        f->state->start();
+        QSignalSpy again(f->state.get(), &AppState::showFirstSuccessChanged);
+        uploadPng(*f->state, pngBytes(Qt::darkRed), "d.png");
+        QCOMPARE(again.count(), 0);
+    }
+
+    void pulseLastsUntilAfterTheNewestUpload() {
+        auto f = makeState();
+        f->state->start();
+        selectServer(*f->state);
+        QSignalSpy pulsing(f->state.get(), &AppState::menuBarPulsingChanged);
+        uploadPng(*f->state, pngBytes(Qt::darkGreen), "p1.png");
+        QTest::qWait(500);
+        uploadPng(*f->state, pngBytes(Qt::darkBlue), "p2.png");
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
+        QCOMPARE(pulsing.count(), 1); // went true once and stayed true
+        QVERIFY(f->state->menuBarPulsing());
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state->menuBarPulsing(), 5000);
+        QVERIFY(sinceSecond.elapsed() >= 1000);
+        QCOMPARE(pulsing.count(), 2);
+    }
+
+    void copyAgain() {
+        auto f = makeState(false);
+        f->state->start();
+        f->state->copyLastRemotePath();
+        QCOMPARE(f->state->statusText(), QStringLiteral("No upload yet."));
+        QCOMPARE(f->state->statusKind(), StatusKind::error);
+        f->state->copyRemotePath("/srv/x.png");
+        QCOMPARE(m_pasteboard.text, QStringLiteral("/srv/x.png"));
+        QCOMPARE(f->state->statusText(), QStringLiteral("Copied remote path."));
+    }
+};
+
+QTEST_GUILESS_MAIN(AppStateTest)
+#include "AppStateTest.moc"

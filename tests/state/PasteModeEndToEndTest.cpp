@@ -1,0 +1,111 @@
+#include "QtPasteboard.h"
+#include "StateFixture.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+// The whole road of a copied image on a real X server: another program copies, the
+// state uploads to a real server, and the remote path can be pasted elsewhere.
+class PasteModeEndToEndTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    SshServer m_server;
+    std::unique_ptr<QtPasteboard> m_pasteboard;
+    std::unique_ptr<StateUnderTest> m_f;
+    QList<QProcess*> m_owners;
+
+    QByteArray png(QColor colour) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    // xclip stays in the background serving the selection until another owner takes it.
+    void copyWithXclip(const QByteArray& data, const QString& type) {
+        const qint64 count = m_pasteboard->changeCount();
+        auto* xclip = new QProcess(this);
+        xclip->start("xclip", {"-selection", "clipboard", "-t", type, "-i"});
+        QVERIFY(xclip->waitForStarted());
+        xclip->write(data);
+        xclip->closeWriteChannel();
+        m_owners << xclip;
+        QTRY_VERIFY(m_pasteboard->changeCount() > count);
+    }
+
+    QString readClipboardText() {
+        // Wait with the event loop running: the owner xclip asks may be this very process.
+        QProcess xclip;
+        QSignalSpy finished(&xclip, &QProcess::finished);
+        xclip.start("xclip", {"-selection", "clipboard", "-o"});
+        if (!finished.wait(5000))
+            xclip.kill();
+        return QString::fromUtf8(xclip.readAllStandardOutput());
+    }
+
+    int uploadsSoFar() const { return m_f->state->transferPulseID(); }
+
+private slots:
+    void initTestCase() {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server (DISPLAY)");
+        useTemporaryHome(m_home);
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        m_pasteboard = std::make_unique<QtPasteboard>();
+        m_f = std::make_unique<StateUnderTest>(*m_pasteboard, &m_server, m_home.filePath("config"));
+        m_f->state->start();
+    }
+
+    void cleanupTestCase() {
+        for (QProcess* owner : std::as_const(m_owners))
+            owner->kill();
+        m_f.reset();
+    }
+
+    void copiedImageBecomesRemotePath() {
+        const QByteArray before = png(Qt::gray);
+        copyWithXclip(before, "image/png");
+        QTRY_VERIFY(m_pasteboard->pngData() == before);
+
+        AppState& state = *m_f->state;
+        state.selectHost(m_server.hostAlias());
+        state.setOn(true);
+        QTRY_VERIFY_WITH_TIMEOUT(state.isOn() && !state.isConnecting(), 30000);
+
+        const QByteArray a = png(Qt::red);
+        copyWithXclip(a, "image/png");
+        QTRY_COMPARE_WITH_TIMEOUT(uploadsSoFar(), 1, 30000); // the gray image at start is never sent
+        const QString remote = state.lastUpload()->remotePath;
+        QTRY_COMPARE_WITH_TIMEOUT(readClipboardText(), remote, 10000);
+        QCOMPARE(m_server.runRemote("cat '" + remote + "'").standardOutput, a);
+    }
+
+    void eachDistinctImageOnce() {
+        AppState& state = *m_f->state;
+        const QByteArray a = png(Qt::red);
+        const QByteArray b = png(Qt::blue);
+        const int start = uploadsSoFar();
+
+        copyWithXclip(a, "image/png"); // the same image again
+        copyWithXclip("some text", "UTF8_STRING");
+        copyWithXclip(a, "image/png");
+        QTest::qWait(1500); // the watcher's fallback tick runs every second; nothing may arrive
+        QCOMPARE(uploadsSoFar(), start);
+
+        copyWithXclip(b, "image/png");
+        QTRY_COMPARE_WITH_TIMEOUT(uploadsSoFar(), start + 1, 30000);
+        copyWithXclip(a, "image/png");
+        QTRY_COMPARE_WITH_TIMEOUT(uploadsSoFar(), start + 2, 30000);
+        QCOMPARE(state.statusText(), QStringLiteral("Uploaded and copied remote path."));
+    }
+};
+
+QTEST_MAIN(PasteModeEndToEndTest)
+#include "PasteModeEndToEndTest.moc"

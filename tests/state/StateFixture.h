@@ -1,0 +1,50 @@
+#pragma once
+
+#include "AppState.h"
+#include "FakeLoginItemService.h"
+#include "MemoryPreferencesStore.h"
+#include "Pasteboard.h"
+#include "SSHUploader.h"
+#include "SshServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A temporary HOME and XDG folders for the whole test process, so nothing of the real
+// user is read or written.
+inline void useTemporaryHome(const QTemporaryDir& dir) {
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/.config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (dir.path() + "/.cache").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (dir.path() + "/run").toUtf8());
+    QDir().mkpath(dir.path() + "/run");
+    QFile::setPermissions(dir.path() + "/run",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// An AppState over in-memory fakes, talking to `server` (when given) through its wrappers.
+struct StateUnderTest {
+    MemoryPreferencesStore preferences;
+    FakeLoginItemService loginItems;
+    std::unique_ptr<AppState> state;
+
+    StateUnderTest(Pasteboard& pasteboard, const SshServer* server, const QString& sshConfigPath) {
+        create(pasteboard, server, sshConfigPath);
+    }
+
+    // A new AppState over the same stored preferences: a restart.
+    void create(Pasteboard& pasteboard, const SshServer* server, const QString& sshConfigPath) {
+        state.reset();
+        AppState::Collaborators c;
+        c.preferences = &preferences;
+        c.pasteboard = &pasteboard;
+        c.loginItems = &loginItems;
+        if (server)
+            c.uploader = std::make_unique<SSHUploader>(server->sshWrapper(), server->scpWrapper());
+        c.sshConfigPath = sshConfigPath;
+        state = std::make_unique<AppState>(std::move(c));
+    }
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Pasteboard.h"
+
+// An in-memory clipboard for unit tests. Set the fields, then call bump() to announce the
+// change the way a real clipboard would.
+class FakePasteboard final : public Pasteboard {
+public:
+    qint64 changeCount() const override { return count; }
+    QByteArray pngData() const override { return png; }
+    QByteArray tiffData() const override { return tiff; }
+    bool hasOtherImage() const override { return !other.isNull(); }
+    QImage otherImage() const override { return other; }
+    QStringList imageFilePaths() const override { return imageFiles; }
+    void writeText(const QString& value) override {
+        clear();
+        text = value;
+        bump();
+    }
+
+    void clear() {
+        png.clear();
+        tiff.clear();
+        other = QImage();
+        imageFiles.clear();
+        text.clear();
+    }
+    // Replaces the content by PNG bytes and announces it.
+    void copyPng(const QByteArray& bytes) {
+        clear();
+        png = bytes;
+        bump();
+    }
+    void copyText(const QString& value) { writeText(value); }
+    void bump() {
+        ++count;
+        emit changed();
+    }
+
+    qint64 count = 0;
+    QByteArray png;
+    QByteArray tiff;
+    QImage other;
+    QStringList imageFiles;
+    QString text;
+};

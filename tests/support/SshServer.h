@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// A real OpenSSH server on 127.0.0.1 for tests, with everything it needs in a temporary
+// folder: host key, client keys, authorized keys, an ssh_config naming it, and ssh/scp
+// wrappers that use that config. When the tests run as root, sessions log in as a dedicated
+// account (created on first use) so root's own home and crontab are never touched; otherwise
+// they log in as the current user. Either way the sessions' HOME is a fresh folder.
+class SshServer {
+public:
+    struct Options {
+        // Without the SFTP subsystem, copies only work with scp's legacy protocol (-O).
+        bool sftp = true;
+        // Sessions get a PATH of the usual tools without crontab.
+        bool withoutCrontab = false;
+
+        bool operator==(const Options&) const = default;
+    };
+
+    struct RemoteResult {
+        int status = -1;
+        QByteArray standardOutput;
+        QByteArray standardError;
+
+        bool operator==(const RemoteResult&) const = default;
+    };
+
+    static inline const QString dedicatedAccount = QStringLiteral("ferrywick-test");
+
+    SshServer() = default;
+    ~SshServer();
+    SshServer(const SshServer&) = delete;
+    SshServer& operator=(const SshServer&) = delete;
+
+    // Returns false with errorString() set when the server could not be brought up.
+    bool start(Options options);
+    bool start() { return start(Options()); }
+    void stop();
+    QString errorString() const { return m_error; }
+
+    int port() const { return m_port; }
+    // Unique per server, so that two servers never share an OpenSSH control socket.
+    QString hostAlias() const { return QStringLiteral("ferrywick-test-%1").arg(m_port); }
+    // The same server reached with a key it does not accept.
+    QString unauthorizedHostAlias() const { return hostAlias() + QStringLiteral("-unauthorized"); }
+    QString configPath() const;
+    QString sshWrapper() const;
+    QString scpWrapper() const;
+    // The HOME of the server's sessions, on this machine's file system.
+    QString remoteHome() const;
+    QString remoteUser() const { return m_user; }
+    bool usesDedicatedAccount() const { return m_dedicated; }
+
+    // Every program the wrappers started, oldest first: the program name, then its arguments.
+    QList<QStringList> invocations() const;
+    void clearInvocations();
+
+    // Runs a shell command line on the server as the session user, without going through
+    // the wrappers (so it is not counted) and without connection sharing. Blocks.
+    RemoteResult runRemote(const QString& command, const QByteArray& input = {}) const;
+
+private:
+    bool fail(const QString& message);
+    bool ensureAccount();
+    bool generateKey(const QString& path);
+    bool writeFile(const QString& path, const QByteArray& content, int mode = 0644);
+    bool writeServerConfig(const Options& options);
+    bool writeClientFiles();
+    bool makeToolFolderWithoutCrontab(const QString& folder);
+    bool waitUntilAccepting();
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    QString m_user;
+    bool m_dedicated = false;
+    int m_port = 0;
+    std::unique_ptr<QProcess> m_sshd;
+    qint64 m_pid = 0;
+    QString m_error;
+};
