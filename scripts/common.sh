@@ -11,7 +11,7 @@ RUNTIME_PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window
   qcoro-qt6-dev libicu-dev libwayland-dev libwayland-bin
-  fonts-material-design-icons-iconfont openssh-client
+  qt6-image-formats-plugins fonts-material-design-icons-iconfont openssh-client
 )
 TEST_PACKAGES=(
   qml6-module-qttest openssh-server cron xvfb xauth xclip xdotool trayer

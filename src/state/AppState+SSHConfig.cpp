@@ -3,6 +3,9 @@
 #include "SSHConfigEditor.h"
 #include "SSHConfigHosts.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 SSHConnectionDetails AppState::connectionDetails(const QString& aliasText) {
     const QString alias = aliasText.trimmed();
     SSHConnectionDetails details = SSHConfigEditor(m_sshConfigPath).connectionDetails(alias);
@@ -67,4 +70,11 @@ void AppState::setRemoteDir(const QString& remoteDir, const QString& alias) {
             updated.remoteDirsByHost.insert(host, folder);
     }
     setSettings(updated);
+}
+
+void AppState::openSSHConfig()
+{
+    const QString path = SSHConfigEditor(m_sshConfigPath).ensureSSHConfig();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        setStatus(QStringLiteral("Could not open %1.").arg(path), StatusKind::error);
 }

@@ -106,6 +106,10 @@ public:
     Q_INVOKABLE void applyCleanupPolicy();
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
     Q_INVOKABLE void reloadHosts();
+    // Creates ~/.ssh/config when missing and opens it in the user's editor.
+    Q_INVOKABLE void openSSHConfig();
+    // The remote folder uploads for that host go to (views read `settings` too, to follow changes).
+    Q_INVOKABLE QString remoteDirFor(const QString& host) const { return m_settings.remoteDirFor(host); }
 
     // Host entries of ~/.ssh/config.
     SSHConnectionDetails connectionDetails(const QString& alias);

@@ -1,0 +1,175 @@
+#include "AppController.h"
+
+#include "AppState.h"
+#include "IniPreferencesStore.h"
+#include "MenuBarContent.h"
+#include "MenuBarIcon.h"
+#include "QtPasteboard.h"
+#include "SSHUploader.h"
+#include "Updater.h"
+#include "XdgLoginItemService.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+AppController::Parts AppController::systemParts() {
+    Parts parts;
+    parts.preferences = std::make_unique<IniPreferencesStore>();
+    parts.pasteboard = std::make_unique<QtPasteboard>();
+    parts.loginItems = std::make_unique<XdgLoginItemService>();
+    return parts;
+}
+
+QUrl AppController::defaultMainQml() {
+    return QUrl(QStringLiteral("qrc:/Ferrywick/Ui/Main.qml"));
+}
+
+AppController::AppController(Parts parts, QObject* parent)
+    : QObject(parent)
+    , m_preferences(std::move(parts.preferences))
+    , m_pasteboard(std::move(parts.pasteboard))
+    , m_loginItems(std::move(parts.loginItems))
+    , m_mainQml(std::move(parts.mainQml)) {
+    // Measured under X: the software scene graph keeps about 40 MB less resident than
+    // OpenGL, visible or hidden, and the window is flat enough not to need a GPU.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
+    AppState::Collaborators collaborators;
+    collaborators.preferences = m_preferences.get();
+    collaborators.pasteboard = m_pasteboard.get();
+    collaborators.loginItems = m_loginItems.get();
+    collaborators.uploader = std::move(parts.uploader);
+    collaborators.sshConfigPath = std::move(parts.sshConfigPath);
+    m_state = std::make_unique<AppState>(std::move(collaborators));
+    m_state->start();
+
+    m_updater =
+        parts.makeUpdater ? parts.makeUpdater(*m_preferences) : std::make_unique<Updater>(*m_preferences);
+}
+
+AppController::~AppController() {
+    // The window's bindings read the state and the updater: it goes first.
+    delete m_mainWindow.data();
+    m_engine.reset();
+}
+
+void AppController::launch() {
+    m_menu = std::make_unique<MenuBarContent>(*m_state, m_updater.get());
+    connect(m_menu.get(), &MenuBarContent::showMainWindowRequested, this, &AppController::showMainWindow);
+    connect(m_menu.get(), &MenuBarContent::showSettingsRequested, this, &AppController::showSettingsWindow);
+    // exit() rather than quit(): quit() first offers every window a close, which ours refuses.
+    connect(m_menu.get(), &MenuBarContent::quitRequested, this, [] { QCoreApplication::exit(0); });
+
+    m_trayIcon = std::make_unique<QSystemTrayIcon>();
+    m_trayIcon->setToolTip(QStringLiteral("Ferrywick"));
+    m_trayIcon->setContextMenu(m_menu.get());
+    connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    showMainWindow();
+            });
+    connect(m_state.get(), &AppState::isConnectingChanged, this, &AppController::updateTrayIcon);
+    connect(m_state.get(), &AppState::isOnChanged, this, &AppController::updateTrayIcon);
+    connect(m_state.get(), &AppState::menuBarPulsingChanged, this, &AppController::updateTrayIcon);
+    updateTrayIcon();
+    m_trayIcon->show();
+
+    showMainWindow();
+}
+
+void AppController::showMainWindow() {
+    if (!m_mainWindow)
+        createMainWindow();
+    if (m_mainWindow->windowStates() & Qt::WindowMinimized)
+        m_mainWindow->showNormal();
+    else
+        m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->requestActivate();
+}
+
+void AppController::showSettingsWindow() {
+    showMainWindow();
+    if (m_state->selectedPage() != AppPage::settings)
+        m_state->setSelectedPage(AppPage::settings);
+    m_state->setActivePanel(std::nullopt);
+}
+
+bool AppController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_mainWindow)
+        return QObject::eventFilter(watched, event);
+    // Closing only hides: the same window, with its page and fields, comes back.
+    if (event->type() == QEvent::Close) {
+        event->ignore();
+        m_mainWindow->hide();
+        return true;
+    }
+    // Ctrl+, is matched here rather than by a QShortcut: under QApplication a
+    // QShortcut only fires while a widget window is active, never for a QQuickWindow.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->keyCombination() ==
+                                                 QKeyCombination(Qt::ControlModifier, Qt::Key_Comma)) {
+        showSettingsWindow();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppController::createMainWindow() {
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->rootContext()->setContextProperty(QStringLiteral("appState"), m_state.get());
+    m_engine->rootContext()->setContextProperty(QStringLiteral("updater"), m_updater.get());
+    m_engine->rootContext()->setContextProperty(QStringLiteral("appVersion"),
+                                                QStringLiteral(FERRYWICK_VERSION));
+
+    QQmlComponent component(m_engine.get(), m_mainQml);
+    QObject* root = component.create();
+    if (!root)
+        qWarning().noquote() << "Ferrywick: the main window's QML failed to load:" << component.errorString();
+
+    m_mainWindow = qobject_cast<QQuickWindow*>(root);
+    if (!m_mainWindow) {
+        // The root is a plain item, or nothing loaded: it gets a window of ours.
+        m_mainWindow = new QQuickWindow();
+        if (auto* item = qobject_cast<QQuickItem*>(root)) {
+            item->setParent(m_mainWindow);
+            item->setParentItem(m_mainWindow->contentItem());
+            item->setSize(QSizeF(windowSize, windowSize));
+        } else {
+            delete root;
+        }
+    }
+
+    const QSize size(windowSize, windowSize);
+    m_mainWindow->setTitle(QStringLiteral("Ferrywick"));
+    m_mainWindow->resize(size);
+    m_mainWindow->setMinimumSize(size);
+    m_mainWindow->setMaximumSize(size);
+    if (QScreen* screen =
+            m_mainWindow->screen() ? m_mainWindow->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        m_mainWindow->setPosition(area.x() + (area.width() - windowSize) / 2,
+                                  area.y() + (area.height() - windowSize) / 2);
+    }
+    m_mainWindow->installEventFilter(this);
+
+    // Nothing is drawn while the window is hidden, which is most of the time.
+    connect(m_mainWindow, &QWindow::visibleChanged, m_mainWindow,
+            [window = m_mainWindow.data()](bool visible) {
+                if (!visible)
+                    window->releaseResources();
+            });
+}
+
+void AppController::updateTrayIcon() {
+    m_trayIcon->setIcon(MenuBarIcon::image(m_state->connectionPhase(), m_state->menuBarPulsing()));
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "LoginItemService.h"
+#include "Pasteboard.h"
+#include "PreferencesStore.h"
+#include "SSHUploader.h"
+#include "Updater.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class AppState;
+class MenuBarContent;
+class QQmlApplicationEngine;
+class QSystemTrayIcon;
+
+// The application's owner of everything long-lived: the one AppState, the Updater,
+// the main window and the tray icon with its menu.
+class AppController : public QObject {
+    Q_OBJECT
+
+public:
+    struct Parts {
+        std::unique_ptr<PreferencesStore> preferences;
+        std::unique_ptr<Pasteboard> pasteboard;
+        std::unique_ptr<LoginItemService> loginItems;
+        std::unique_ptr<SSHUploader> uploader; // the system's ssh and scp when empty
+        QString sshConfigPath;                 // ~/.ssh/config when empty
+        // Created after the state and started at once; the build's feed when empty.
+        std::function<std::unique_ptr<Updater>(PreferencesStore&)> makeUpdater;
+        QUrl mainQml = defaultMainQml();
+    };
+
+    // The desktop's own services: the INI store, the clipboard, XDG autostart.
+    static Parts systemParts();
+    static QUrl defaultMainQml();
+    static constexpr int windowSize = 640;
+
+    // Creates the state (which loads everything and may turn paste mode back on),
+    // then the updater. Nothing is shown before launch().
+    explicit AppController(Parts parts, QObject* parent = nullptr);
+    ~AppController() override;
+
+    // Puts up the tray icon and shows the main window, as at every launch.
+    void launch();
+
+    AppState& state() { return *m_state; }
+    Updater& updater() { return *m_updater; }
+    // Empty until the main window is first shown.
+    QQuickWindow* mainWindow() const { return m_mainWindow; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
+    MenuBarContent* menu() const { return m_menu.get(); }
+
+public slots:
+    void showMainWindow();
+    void showSettingsWindow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createMainWindow();
+    void updateTrayIcon();
+
+    std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<Pasteboard> m_pasteboard;
+    std::unique_ptr<LoginItemService> m_loginItems;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Updater> m_updater;
+    QUrl m_mainQml;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_mainWindow;
+    std::unique_ptr<MenuBarContent> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+};

@@ -1,0 +1,104 @@
+#include "SingleInstance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray activateMessage = QByteArrayLiteral("activate\n");
+constexpr int connectTimeoutMs = 2000;
+
+// A folder only this user can enter: created 0700, refused when someone else owns
+// it or others may enter it, so no one else can put a socket where we look.
+bool isPrivateFolder(const QString& path) {
+    QDir().mkpath(path);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+    : QObject(parent)
+    , m_socketPath(std::move(socketPath)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultSocketPath() {
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty()) {
+        folder = QDir(QDir::tempPath()).filePath(QStringLiteral("ferrywick-%1").arg(::getuid()));
+        const mode_t old = ::umask(077);
+        const bool ok = isPrivateFolder(folder);
+        ::umask(old);
+        if (!ok)
+            return {};
+    } else if (!isPrivateFolder(folder)) {
+        return {};
+    }
+    return QDir(folder).filePath(QStringLiteral("ferrywick.socket"));
+}
+
+SingleInstance::Role SingleInstance::claim() {
+    if (activateRunning())
+        return Role::secondary;
+    if (listen())
+        return Role::primary;
+    // Another launch may have started listening since we asked.
+    if (activateRunning())
+        return Role::secondary;
+    // Nobody answers on the socket file: a process ended without removing it.
+    QLocalServer::removeServer(m_socketPath);
+    return listen() ? Role::primary : Role::alone;
+}
+
+bool SingleInstance::activateRunning() {
+    if (m_socketPath.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return false;
+    socket.write(activateMessage);
+    if (!socket.waitForBytesWritten(connectTimeoutMs))
+        return false;
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool SingleInstance::listen() {
+    if (m_socketPath.isEmpty()) {
+        m_errorString = QStringLiteral("No private folder for the instance socket.");
+        return false;
+    }
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    }
+    if (!m_server->listen(m_socketPath)) {
+        m_errorString = m_server->errorString();
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                while (socket->canReadLine()) {
+                    if (socket->readLine() == activateMessage)
+                        emit activationRequested();
+                }
+                // Anything else is not from us; it gets no more than a line's worth of buffer.
+                if (socket->bytesAvailable() > activateMessage.size())
+                    socket->abort();
+            });
+        }
+    });
+    return true;
+}

@@ -1,0 +1,9 @@
+import QtQuick
+
+// The "xmark" button that closes a side panel.
+BorderedButton {
+    systemImage: "xmark"
+    tintOpacity: 0.18
+    implicitWidth: 34
+    implicitHeight: 34
+}

@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// An on/off switch tinted the desktop's green.
+Switch {
+    id: control
+
+    padding: 0
+    indicator: Rectangle {
+        implicitWidth: 40
+        implicitHeight: 24
+        x: control.leftPadding
+        y: (control.height - height) / 2
+        radius: height / 2
+        color: control.checked ? Theme.green : Theme.white(0.18)
+        Behavior on color { ColorAnimation { duration: Theme.hoverDuration } }
+
+        Rectangle {
+            x: control.checked ? parent.width - width - 2 : 2
+            y: 2
+            width: 20
+            height: 20
+            radius: 10
+            color: "white"
+            Behavior on x { NumberAnimation { duration: Theme.hoverDuration } }
+        }
+    }
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+}

@@ -1,0 +1,186 @@
+import QtQuick
+import QtQuick.Layouts
+import "Format.js" as Format
+
+// The narrow panel for choosing the host; a choice closes it.
+Item {
+    id: panel
+
+    required property QtObject appState
+    required property string phase
+    readonly property string selected: Format.trimmed(appState.settings.host)
+    readonly property bool useGrid: appState.sshHosts.length >= 7
+
+    function choose(alias) {
+        appState.selectHost(alias);
+        appState.closePanel();
+    }
+
+    function background(alias) {
+        return alias === selected ? [Theme.white(0.20), Theme.white(0.12)] : [Theme.white(0.12), Theme.white(0.07)];
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 22
+        spacing: 18
+
+        RowLayout {
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.alignment: Qt.AlignTop
+                spacing: 4
+                Text {
+                    text: "Choose Host"
+                    font.pixelSize: Theme.title2Size
+                    font.weight: Font.DemiBold
+                    color: "white"
+                }
+                Text {
+                    text: "From ~/.ssh/config"
+                    font.pixelSize: Theme.bodySize
+                    color: Theme.white(0.62)
+                }
+            }
+            Item { Layout.fillWidth: true }
+            CloseButton {
+                objectName: "closeButton"
+                Layout.alignment: Qt.AlignTop
+                onClicked: panel.appState.closePanel()
+            }
+        }
+
+        EmptyCard {
+            Layout.fillWidth: true
+            visible: panel.appState.sshHosts.length === 0
+            title: "No hosts found"
+            subtitle: "Add one from the Hosts page."
+        }
+
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: panel.useGrid ? grid.implicitHeight : list.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            Column {
+                id: list
+                objectName: "hostList"
+                width: parent.width
+                spacing: 10
+                visible: !panel.useGrid
+                Repeater {
+                    model: panel.useGrid ? [] : panel.appState.sshHosts
+                    HoverCardButton {
+                        required property string modelData
+                        objectName: "hostChoice"
+                        width: list.width
+                        onClicked: panel.choose(modelData)
+                        contentItem: Rectangle {
+                            implicitHeight: Math.max(62, summary.implicitHeight + 24)
+                            radius: 14
+                            gradient: Gradient {
+                                GradientStop { position: 0; color: panel.background(modelData)[0] }
+                                GradientStop { position: 1; color: panel.background(modelData)[1] }
+                            }
+                            HostSummary {
+                                id: summary
+                                anchors.fill: parent
+                                anchors.margins: 12
+                                alias: modelData
+                                subtitle: panel.appState.settings && panel.appState.remoteDirFor(modelData)
+                                subtitleOpacity: 0.56
+                                isSelected: modelData === panel.selected
+                            }
+                        }
+                    }
+                }
+            }
+
+            Grid {
+                id: grid
+                objectName: "hostGrid"
+                width: parent.width
+                columns: 3
+                spacing: 8
+                visible: panel.useGrid
+                readonly property real cellWidth: Math.max(10, (width - 2 * spacing) / 3)
+                Repeater {
+                    model: panel.useGrid ? panel.appState.sshHosts : []
+                    HoverCardButton {
+                        required property string modelData
+                        objectName: "hostChoice"
+                        width: grid.cellWidth
+                        onClicked: panel.choose(modelData)
+                        contentItem: Rectangle {
+                            implicitHeight: Math.max(104, tile.implicitHeight + 20)
+                            radius: 14
+                            gradient: Gradient {
+                                GradientStop { position: 0; color: panel.background(modelData)[0] }
+                                GradientStop { position: 1; color: panel.background(modelData)[1] }
+                            }
+                            Column {
+                                id: tile
+                                anchors.centerIn: parent
+                                width: parent.width - 20
+                                spacing: 7
+                                IconTile {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    systemImage: "server.rack"
+                                    IconText {
+                                        objectName: "selectedMark"
+                                        visible: modelData === panel.selected
+                                        x: parent.width - width / 2 + 7
+                                        y: -height / 2 - 6
+                                        symbol: "checkmark.circle.fill"
+                                        size: 15
+                                        color: Theme.green
+                                    }
+                                }
+                                Text {
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignHCenter
+                                    text: modelData
+                                    font.pixelSize: Theme.captionSize
+                                    font.weight: Font.DemiBold
+                                    color: "white"
+                                    wrapMode: Text.WrapAnywhere
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                    fontSizeMode: Text.HorizontalFit
+                                    minimumPixelSize: Math.round(Theme.captionSize * 0.76)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            spacing: 10
+            BorderedButton {
+                objectName: "reloadButton"
+                text: "Reload"
+                systemImage: "arrow.clockwise"
+                minimumWidth: 92
+                minimumHeight: 34
+                onClicked: panel.appState.reloadHosts()
+            }
+            PrimaryButton {
+                objectName: "addButton"
+                phase: panel.phase
+                text: "Add"
+                systemImage: "plus"
+                minimumWidth: 78
+                minimumHeight: 34
+                onClicked: {
+                    if (panel.appState.selectedPage !== "hosts")
+                        panel.appState.selectedPage = "hosts";
+                    panel.appState.openPanel("addHost", "");
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Layouts
+
+// Icon, alias and upload folder of one host, with a check for the selected one.
+RowLayout {
+    id: summary
+
+    property string alias
+    property string subtitle
+    property bool isSelected: false
+    property real subtitleOpacity: 0.58
+
+    spacing: 12
+
+    IconTile { systemImage: "server.rack" }
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 3
+        Text {
+            Layout.fillWidth: true
+            text: summary.alias
+            font.pixelSize: Theme.headlineSize
+            font.weight: Font.DemiBold
+            color: "white"
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Text {
+            Layout.fillWidth: true
+            text: summary.subtitle
+            font.pixelSize: Theme.calloutSize
+            color: Theme.white(summary.subtitleOpacity)
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+    IconText {
+        objectName: "selectedMark"
+        visible: summary.isSelected
+        symbol: "checkmark.circle.fill"
+        size: 20
+        color: Theme.green
+    }
+}

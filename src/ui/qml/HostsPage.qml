@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Layouts
+
+Flickable {
+    id: page
+
+    required property QtObject appState
+    required property string phase
+
+    contentHeight: column.implicitHeight + 56
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+
+    function openAddEditor() {
+        if (appState.selectedPage !== "hosts")
+            appState.selectedPage = "hosts";
+        appState.openPanel("addHost", "");
+    }
+
+    ColumnLayout {
+        id: column
+        x: 30
+        y: 30
+        width: page.width - 60
+        spacing: 18
+
+        RowLayout {
+            Layout.fillWidth: true
+            PageHeader {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                title: "Hosts"
+                subtitle: "Use SSH aliases you already have, or add a new one."
+            }
+            PrimaryButton {
+                objectName: "addNewButton"
+                Layout.alignment: Qt.AlignTop
+                phase: page.phase
+                text: "Add New"
+                systemImage: "plus"
+                minimumWidth: 106
+                minimumHeight: 36
+                onClicked: page.openAddEditor()
+            }
+        }
+
+        SectionTitle { title: "Existing SSH Config Hosts" }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Repeater {
+                objectName: "hostRows"
+                model: page.appState.sshHosts
+                HostRow {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    appState: page.appState
+                    alias: modelData
+                }
+            }
+            EmptyCard {
+                Layout.fillWidth: true
+                visible: page.appState.sshHosts.length === 0
+                title: "No hosts found"
+                subtitle: "Add one with the button above or create a Host entry in ~/.ssh/config."
+            }
+        }
+
+        RowLayout {
+            spacing: 10
+            BorderedButton {
+                objectName: "reloadButton"
+                text: "Reload"
+                systemImage: "arrow.clockwise"
+                minimumWidth: 92
+                minimumHeight: 34
+                onClicked: page.appState.reloadHosts()
+            }
+            BorderedButton {
+                objectName: "openConfigButton"
+                text: "Open SSH Config"
+                systemImage: "doc"
+                minimumWidth: 132
+                minimumHeight: 34
+                // Opening the file needs an operation the state object does not offer yet.
+                enabled: typeof page.appState.openSSHConfig === "function"
+                onClicked: page.appState.openSSHConfig()
+            }
+        }
+    }
+}

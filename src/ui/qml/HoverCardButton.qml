@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// A whole card that is one button; the label draws the card, this adds the
+// hover lift, the press shrink and the pointing hand.
+AbstractButton {
+    id: control
+
+    property real cornerRadius: 14
+
+    hoverEnabled: true
+    padding: 0
+    background: null
+    scale: pressed ? 0.985 : (hovered ? 1.012 : 1)
+    Behavior on scale { NumberAnimation { duration: Theme.hoverDuration; easing.type: Easing.InOutQuad } }
+
+    // Brightness lift: a faint white veil over the label's surface.
+    Rectangle {
+        anchors.fill: parent
+        z: 1
+        radius: control.cornerRadius
+        color: "white"
+        opacity: control.hovered ? 0.045 : 0
+        Behavior on opacity { NumberAnimation { duration: Theme.hoverDuration; easing.type: Easing.InOutQuad } }
+    }
+    HoverHandler {
+        enabled: control.enabled
+        cursorShape: Qt.PointingHandCursor
+    }
+}

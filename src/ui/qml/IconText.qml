@@ -1,0 +1,14 @@
+import QtQuick
+
+// One symbol of the icon font, by its design name.
+Text {
+    property string symbol
+    property int size: 20
+
+    font.family: Icons.family
+    font.pixelSize: size
+    text: Icons.glyph(symbol)
+    color: "white"
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+}

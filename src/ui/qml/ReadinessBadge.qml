@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The readiness of one host: nothing while unknown, a spinner, "Ready" or a warning.
+Item {
+    id: badge
+
+    property var readiness
+    readonly property string kind: readiness && readiness.kind ? readiness.kind : "unknown"
+
+    implicitWidth: kind === "unknown" ? 0 : content.implicitWidth
+    implicitHeight: content.implicitHeight
+    visible: kind !== "unknown"
+
+    RowLayout {
+        id: content
+        anchors.centerIn: parent
+        spacing: 4
+
+        BusyIndicator {
+            visible: badge.kind === "checking"
+            running: visible
+            Layout.preferredWidth: 20
+            Layout.preferredHeight: 20
+            palette.dark: "white"
+        }
+        IconText {
+            visible: badge.kind === "ready" || badge.kind === "failed"
+            symbol: badge.kind === "ready" ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
+            size: badge.kind === "ready" ? 14 : 18
+            color: badge.kind === "ready" ? Theme.green : Theme.errorColor
+        }
+        Text {
+            visible: badge.kind === "ready"
+            text: "Ready"
+            font.pixelSize: Theme.captionSize
+            font.weight: Font.DemiBold
+            color: Theme.green
+        }
+    }
+}

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Layouts
+import "Format.js" as Format
+
+HoverCardButton {
+    id: row
+
+    property var upload
+    property date now
+    property bool copied: false
+
+    cornerRadius: 12
+
+    contentItem: Rectangle {
+        implicitHeight: column.implicitHeight + 24
+        radius: 12
+        border.width: 1
+        border.color: row.copied ? Theme.withAlpha(Theme.green, 0.28) : Theme.white(0.04)
+        gradient: Gradient {
+            GradientStop { position: 0; color: row.copied ? Theme.withAlpha(Theme.green, 0.20) : Theme.white(0.10) }
+            GradientStop { position: 1; color: Theme.white(0.06) }
+        }
+
+        ColumnLayout {
+            id: column
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 12
+            spacing: 3
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 5
+                IconText {
+                    visible: row.copied
+                    symbol: "checkmark.circle.fill"
+                    size: 16
+                    color: Theme.green
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: row.copied ? "Copied" : (row.upload ? row.upload.host : "")
+                    font.pixelSize: Theme.headlineSize
+                    font.weight: Font.DemiBold
+                    color: row.copied ? Theme.green : "white"
+                    elide: Text.ElideRight
+                }
+                Text {
+                    objectName: "age"
+                    text: row.upload ? Format.relativeMinutes(row.upload.date, row.now) : ""
+                    font.pixelSize: Theme.captionSize
+                    color: Theme.white(0.5)
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                text: row.upload ? row.upload.remotePath : ""
+                font.family: Theme.monoFamily
+                font.pixelSize: Theme.captionSize
+                color: row.copied ? Theme.withAlpha(Theme.green, 0.82) : Theme.white(0.62)
+                wrapMode: Text.WrapAnywhere
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+AbstractButton {
+    id: control
+
+    property string systemImage
+    property bool isSelected: false
+
+    hoverEnabled: true
+    implicitWidth: 76
+    implicitHeight: 72
+    scale: hovered ? 1.035 : 1
+    Behavior on scale { NumberAnimation { duration: Theme.hoverDuration; easing.type: Easing.InOutQuad } }
+
+    readonly property color foreground: isSelected ? "white" : Theme.white(hovered ? 0.74 : 0.48)
+
+    contentItem: Item {
+        Column {
+            anchors.centerIn: parent
+            spacing: 7
+            IconText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                symbol: control.systemImage
+                size: 26
+                color: control.foreground
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: control.text
+                font.pixelSize: Theme.captionSize
+                font.weight: Font.DemiBold
+                color: control.foreground
+            }
+        }
+    }
+    background: Rectangle {
+        radius: 14
+        color: Theme.white(control.isSelected ? (control.hovered ? 0.16 : 0.12) : (control.hovered ? 0.07 : 0))
+        Behavior on color { ColorAnimation { duration: Theme.hoverDuration } }
+    }
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Layouts
+
+ColumnLayout {
+    id: block
+
+    required property QtObject appState
+
+    spacing: 6
+
+    Text {
+        objectName: "statusTitle"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        text: block.appState.isConnecting ? "Connecting..." : (block.appState.isOn ? "Paste mode is on" : "Paste mode is off")
+        font.pixelSize: Theme.title3Size
+        font.weight: Font.DemiBold
+        color: "white"
+    }
+    Text {
+        objectName: "statusSubtitle"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: block.appState.isConnecting ? "Checking SSH and preparing screenshot watching."
+            : (block.appState.isOn ? "Copy a screenshot, then press Ctrl + Shift + V in your remote agent."
+                                   : "Choose an SSH host, then tap the power button.")
+        font.pixelSize: Theme.calloutSize
+        color: Theme.white(0.62)
+    }
+    StatusMessageView {
+        objectName: "statusError"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: block.width
+        Layout.topMargin: 4
+        visible: block.appState.statusKind === "error"
+        message: block.appState.statusText
+    }
+}

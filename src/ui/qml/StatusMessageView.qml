@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Layouts
+import "Format.js" as Format
+
+// One outcome line: green with a check for a good connection test, the error
+// look for everything else; a web address in it becomes a link line below.
+RowLayout {
+    id: view
+
+    property string message
+    readonly property bool isSuccess: Format.isConnectionOk(message)
+    readonly property var link: Format.messageLink(message)
+    readonly property color tone: isSuccess ? Theme.green : Theme.errorColor
+
+    spacing: 8
+
+    IconText {
+        objectName: "statusIcon"
+        Layout.alignment: Qt.AlignTop
+        symbol: view.isSuccess ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
+        size: 16
+        color: view.tone
+    }
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        TextEdit {
+            objectName: "statusText"
+            Layout.fillWidth: true
+            text: view.link ? view.link.text : view.message
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            font.pixelSize: Theme.calloutSize
+            color: view.tone
+            selectionColor: Theme.white(0.3)
+            // At most three lines.
+            Layout.maximumHeight: 3 * Math.ceil(fontMetrics.lineSpacing)
+            clip: true
+            FontMetrics {
+                id: fontMetrics
+                font.pixelSize: Theme.calloutSize
+            }
+        }
+        Text {
+            objectName: "statusLink"
+            Layout.fillWidth: true
+            visible: view.link !== null
+            text: view.link ? view.link.url : ""
+            font.pixelSize: Theme.calloutSize
+            font.underline: true
+            color: view.tone
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: Qt.openUrlExternally(view.link.url)
+            }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+AbstractButton {
+    id: control
+
+    required property string phase
+    readonly property var colors: Theme.palette(phase)
+
+    hoverEnabled: true
+    implicitWidth: 76
+    implicitHeight: 62
+    scale: hovered ? 1.04 : 1
+    Behavior on scale { NumberAnimation { duration: Theme.hoverDuration; easing.type: Easing.InOutQuad } }
+
+    ToolTip.visible: hovered
+    ToolTip.text: "A new version is available \u2014 click to update"
+    ToolTip.delay: 600
+
+    contentItem: Item {
+        Column {
+            anchors.centerIn: parent
+            spacing: 6
+            IconText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                symbol: "arrow.down.circle.fill"
+                size: 25
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Update"
+                font.pixelSize: Theme.caption2Size
+                font.bold: true
+                color: "white"
+            }
+        }
+    }
+    background: Item {
+        Shadow {
+            anchors.fill: parent
+            cornerRadius: 14
+            offsetY: 3
+            color: control.colors.glow
+            strength: control.hovered ? 0.42 : 0.26
+            blur: control.hovered ? 14 : 9
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            border.width: 1
+            border.color: Theme.white(0.18)
+            gradient: Gradient {
+                GradientStop { position: 0; color: control.colors.accent1 }
+                GradientStop { position: 1; color: control.colors.accent2 }
+            }
+        }
+    }
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+}

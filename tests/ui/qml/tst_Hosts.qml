@@ -1,0 +1,260 @@
+import QtQuick
+import QtTest
+import Ferrywick.Ui
+
+// Hosts page, host picker, host editor and the host drop-down.
+Item {
+    id: root
+    width: 640
+    height: 640
+
+    Component {
+        id: mockState
+        MockAppState {}
+    }
+    Component {
+        id: mockUpdater
+        MockUpdater {}
+    }
+    Component {
+        id: windowView
+        MainWindowView {
+            width: 640
+            height: 640
+        }
+    }
+    Component {
+        id: hostsPage
+        HostsPage {
+            width: 554
+            height: 640
+            phase: "off"
+        }
+    }
+    Component {
+        id: menuField
+        HostMenuField {}
+    }
+    SignalSpy {
+        id: chosenSpy
+        signalName: "hostChosen"
+    }
+
+    TestCase {
+        name: "Hosts"
+        when: windowShown
+
+        property QtObject state
+
+        function init() {
+            state = mockState.createObject(root);
+        }
+
+        function aliases(count) {
+            const list = [];
+            for (let i = 1; i <= count; ++i)
+                list.push("host-" + i);
+            return list;
+        }
+
+        function openWindowWith(panel, host) {
+            const view = createTemporaryObject(windowView, root,
+                                               { "appState": state, "updater": mockUpdater.createObject(root) });
+            state.openPanel(panel, host || "");
+            state.calls = [];
+            const content = findChild(view, "panelContent");
+            tryVerify(() => content.item !== null);
+            tryCompare(findChild(view, "sidePanel"), "opacity", 1);
+            return content.item;
+        }
+
+        function choices(panel) {
+            const found = [];
+            const visit = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i];
+                    if (child.objectName === "hostChoice")
+                        found.push(child);
+                    visit(child);
+                }
+            };
+            visit(panel);
+            return found;
+        }
+
+        function test_pickerListOrGrid_data() {
+            return [
+                { "tag": "six", "count": 6, "grid": false },
+                { "tag": "seven", "count": 7, "grid": true }
+            ];
+        }
+
+        function test_pickerListOrGrid(data) {
+            state.sshHosts = aliases(data.count);
+            const picker = openWindowWith("hostPicker");
+            compare(findChild(picker, "hostGrid").visible, data.grid);
+            compare(findChild(picker, "hostList").visible, !data.grid);
+            compare(choices(picker).length, data.count);
+        }
+
+        function test_pickerChoiceSelectsAndCloses_data() {
+            return [{ "tag": "list", "count": 3 }, { "tag": "grid", "count": 8 }];
+        }
+
+        function test_pickerChoiceSelectsAndCloses(data) {
+            state.sshHosts = aliases(data.count);
+            const picker = openWindowWith("hostPicker");
+            mouseClick(choices(picker)[1]);
+            compare(state.callsNamed("selectHost")[0].args, ["host-2"]);
+            compare(state.activePanel, "");
+        }
+
+        function test_pickerAddOpensEditorOnHostsPage() {
+            const picker = openWindowWith("hostPicker");
+            mouseClick(findChild(picker, "addButton"));
+            compare(state.selectedPage, "hosts");
+            compare(state.activePanel, "addHost");
+        }
+
+        function test_hostsPageChoiceSwitchesToPaste() {
+            state.sshHosts = aliases(2);
+            state.selectedPage = "hosts";
+            const page = createTemporaryObject(hostsPage, root, { "appState": state });
+            const rows = findChild(page, "hostRows");
+            mouseClick(findChild(rows.itemAt(1), "selectButton"));
+            compare(state.callsNamed("selectHost")[0].args, ["host-2"]);
+            compare(state.selectedPage, "paste");
+        }
+
+        function test_hostsPageEditOpensEditor() {
+            state.sshHosts = aliases(2);
+            const page = createTemporaryObject(hostsPage, root, { "appState": state });
+            mouseClick(findChild(findChild(page, "hostRows").itemAt(0), "editButton"));
+            compare(state.activePanel, "editHost");
+            compare(state.activePanelHost, "host-1");
+        }
+
+        function test_selectedUpToSurroundingSpaces() {
+            state.sshHosts = ["vps", "db"];
+            state.withSetting("host", "  vps\n");
+            const rows = findChild(createTemporaryObject(hostsPage, root, { "appState": state }), "hostRows");
+            verify(rows.itemAt(0).isSelected);
+            verify(findChild(rows.itemAt(0), "selectedMark").visible);
+            verify(!rows.itemAt(1).isSelected);
+            verify(!findChild(rows.itemAt(1), "selectedMark").visible);
+        }
+
+        function test_saveError_keepsEditorOpenInRed() {
+            state.saveResult = "Host name must not begin with \"-\".";
+            const editor = openWindowWith("addHost");
+            const save = findChild(editor, "saveButton");
+            verify(!save.enabled);
+            mouseClick(findChild(editor, "aliasField"));
+            keyClick(Qt.Key_X);
+            compare(save.enabled, false);
+            findChild(editor, "hostNameField").text = "-oProxyCommand=x";
+            verify(save.enabled);
+            mouseClick(save);
+            compare(state.activePanel, "addHost");
+            const message = findChild(editor, "localMessage");
+            verify(message.visible);
+            compare(message.text, state.saveResult);
+            verify(Qt.colorEqual(message.color, Theme.red));
+            compare(state.statusText, state.saveResult);
+            compare(findChild(editor, "aliasField").text, "x");
+            compare(findChild(editor, "hostNameField").text, "-oProxyCommand=x");
+        }
+
+        function test_successfulAddClosesAndListsHost() {
+            state.sshHosts = ["db"];
+            state.selectedPage = "hosts";
+            const view = createTemporaryObject(windowView, root,
+                                               { "appState": state, "updater": mockUpdater.createObject(root) });
+            mouseClick(findChild(view, "addNewButton"));
+            const content = findChild(view, "panelContent");
+            tryVerify(() => content.item !== null);
+            tryCompare(findChild(view, "sidePanel"), "opacity", 1);
+            const editor = content.item;
+            compare(findChild(editor, "remoteDirField").text, "~/.ferrywick");
+            findChild(editor, "aliasField").text = "my-vps";
+            findChild(editor, "hostNameField").text = "203.0.113.7";
+            findChild(editor, "portField").text = "2222";
+            state.saveResult = "Added my-vps.";
+            mouseClick(findChild(editor, "saveButton"));
+            compare(state.callsNamed("saveSSHConnectionFromView")[0].args,
+                    ["", "my-vps", "203.0.113.7", "", "2222", "~/.ferrywick"]);
+            compare(state.activePanel, "");
+            compare(state.statusText, "Added my-vps.");
+            const rows = findChild(view, "hostRows");
+            compare(rows.count, 2);
+            verify(rows.itemAt(1).isSelected);
+        }
+
+        function test_editLoadsDetailsAndSavesWithOriginal() {
+            const editor = openWindowWith("editHost", "vps");
+            compare(findChild(editor, "editorTitle").text, "Edit SSH Connection");
+            compare(findChild(editor, "hostNameField").text, "vps.example.net");
+            compare(findChild(editor, "portField").text, "2222");
+            state.saveResult = "Saved vps.";
+            mouseClick(findChild(editor, "saveButton"));
+            compare(state.callsNamed("saveSSHConnectionFromView")[0].args[0], "vps");
+            compare(state.activePanel, "");
+        }
+
+        function test_deleteConfirmationNamesAliasAndCancelLeavesIt() {
+            const editor = openWindowWith("editHost", "vps");
+            mouseClick(findChild(editor, "deleteButton"));
+            const dialog = findChild(editor, "deleteDialog");
+            tryCompare(dialog, "opened", true);
+            compare(dialog.title, "Delete SSH connection?");
+            compare(findChild(dialog.footer, "confirmDeleteButton").text, "Delete vps");
+            mouseClick(findChild(dialog.footer, "cancelDeleteButton"));
+            tryCompare(dialog, "visible", false);
+            compare(editor.hostPendingDelete, "");
+            compare(state.callsNamed("deleteSSHConnectionFromView").length, 0);
+            compare(state.activePanel, "editHost");
+        }
+
+        function test_deleteConfirmedDeletesAndCloses() {
+            const editor = openWindowWith("editHost", "vps");
+            mouseClick(findChild(editor, "deleteButton"));
+            const dialog = findChild(editor, "deleteDialog");
+            tryCompare(dialog, "opened", true);
+            mouseClick(findChild(dialog.footer, "confirmDeleteButton"));
+            compare(state.callsNamed("deleteSSHConnectionFromView")[0].args, ["vps"]);
+            compare(state.statusText, state.deleteResult);
+            compare(state.activePanel, "");
+        }
+
+        function test_menuFieldReports_data() {
+            return [
+                { "tag": "choose host", "item": "chooseHostItem", "index": 0, "host": "" },
+                { "tag": "a host", "item": "hostItem", "index": 3, "host": "db" }
+            ];
+        }
+
+        function test_menuFieldReports(data) {
+            const field = createTemporaryObject(menuField, root, { "selectedHost": "vps", "hosts": ["vps", "db"] });
+            chosenSpy.clear();
+            chosenSpy.target = field;
+            mouseClick(field);
+            const menu = findChild(field, "hostMenu");
+            tryCompare(menu, "opened", true);
+            const item = menu.itemAt(data.index);
+            compare(item.objectName, data.item);
+            compare(item.marked, data.host === "vps");
+            mouseClick(item);
+            compare(chosenSpy.count, 1);
+            compare(chosenSpy.signalArguments[0][0], data.host);
+        }
+
+        function test_menuFieldMarksSelected() {
+            const field = createTemporaryObject(menuField, root, { "selectedHost": "vps", "hosts": ["vps", "db"] });
+            const menu = findChild(field, "hostMenu");
+            compare(menu.count, 4);
+            verify(menu.itemAt(2).marked);
+            verify(!menu.itemAt(3).marked);
+            verify(!menu.itemAt(0).marked);
+        }
+    }
+}

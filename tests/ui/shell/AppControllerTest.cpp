@@ -1,0 +1,190 @@
+#include "AppController.h"
+#include "MenuBarContent.h"
+#include "MenuBarIcon.h"
+#include "SymbolIcon.h"
+
+#include "ShellFixture.h"
+#include "SshServer.h"
+
+#include <QBuffer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+namespace {
+
+struct ControllerUnderTest {
+    QTemporaryDir dir;
+    FakePasteboard* pasteboard = nullptr;
+    int checkingShown = 0;
+    std::unique_ptr<AppController> controller;
+
+    // Without a server the ssh programs fail at once.
+    void launch(const QString& qmlFile, SshServer* server = nullptr) {
+        AppController::Parts parts;
+        auto preferences = std::make_unique<MemoryPreferencesStore>();
+        auto fakePasteboard = std::make_unique<FakePasteboard>();
+        pasteboard = fakePasteboard.get();
+        if (server) {
+            Settings settings = Settings::defaults();
+            settings.host = server->hostAlias();
+            settings.save(*preferences);
+            parts.uploader = std::make_unique<SSHUploader>(server->sshWrapper(), server->scpWrapper());
+            parts.sshConfigPath = server->configPath();
+        } else {
+            QVERIFY(writeSshConfig(dir.filePath("ssh_config"), {"alpha"}));
+            parts.uploader =
+                std::make_unique<SSHUploader>(QStringLiteral("/bin/false"), QStringLiteral("/bin/false"));
+            parts.sshConfigPath = dir.filePath("ssh_config");
+        }
+        parts.preferences = std::move(preferences);
+        parts.pasteboard = std::move(fakePasteboard);
+        parts.loginItems = std::make_unique<FakeLoginItemService>();
+        int* shown = &checkingShown;
+        parts.makeUpdater = [shown](PreferencesStore& store) {
+            return makeQuietUpdater(store, QUrl(QStringLiteral("http://127.0.0.1:9/feed.json")), shown);
+        };
+        parts.mainQml = QUrl::fromLocalFile(QStringLiteral(SHELL_TEST_DATA_DIR "/") + qmlFile);
+        controller = std::make_unique<AppController>(std::move(parts));
+        controller->launch();
+    }
+
+    QQuickWindow* window() const { return controller->mainWindow(); }
+    QObject* root() const {
+        return window()->findChild<QObject*>(QStringLiteral("root"), Qt::FindDirectChildrenOnly);
+    }
+    QObject* rootOrWindow() const {
+        return window()->objectName() == QStringLiteral("root") ? window() : root();
+    }
+    QImage trayPixels() const { return controller->trayIcon()->icon().pixmap(QSize(18, 18), 1.0).toImage(); }
+};
+
+QByteArray pngBytes() {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class AppControllerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void launchShowsTheCentredFixedWindow_data() {
+        QTest::addColumn<QString>("qmlFile");
+        QTest::addRow("item root") << "ItemRoot.qml";
+        QTest::addRow("window root") << "WindowRoot.qml";
+    }
+    void launchShowsTheCentredFixedWindow() {
+        QFETCH(QString, qmlFile);
+        ControllerUnderTest c;
+        c.launch(qmlFile);
+        QQuickWindow* window = c.window();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->size(), QSize(640, 640));
+        QCOMPARE(window->minimumSize(), QSize(640, 640));
+        QCOMPARE(window->maximumSize(), QSize(640, 640));
+        QCOMPARE(window->title(), "Ferrywick");
+        const QPoint offCentre = window->geometry().center() - window->screen()->availableGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 2, "the window is not centred");
+
+        QObject* root = c.rootOrWindow();
+        QVERIFY(root);
+        QCOMPARE(root->property("version").toString(), QStringLiteral(FERRYWICK_VERSION));
+        QCOMPARE(root->property("page").toString(), "paste");
+        QCOMPARE(root->property("canCheck").toBool(), c.controller->updater().canCheckForUpdates());
+    }
+
+    void closingOnlyHidesTheSameWindow() {
+        ControllerUnderTest c;
+        c.launch("ItemRoot.qml");
+        QQuickWindow* window = c.window();
+        QObject* root = c.root();
+        c.controller->state().setSelectedPage(AppPage::hosts);
+
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(c.controller->mainWindow(), window);
+
+        findItem(*c.controller->menu(), "Open Ferrywick...")->trigger();
+        QVERIFY(window->isVisible());
+        QCOMPARE(c.controller->mainWindow(), window);
+        QCOMPARE(c.root(), root);
+        QCOMPARE(root->property("page").toString(), "hosts");
+    }
+
+    void ctrlCommaShowsSettingsAndClosesThePanel() {
+        ControllerUnderTest c;
+        c.launch("ItemRoot.qml");
+        QQuickWindow* window = c.window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        AppState& state = c.controller->state();
+        state.setActivePanel(ActivePanel{ActivePanel::Kind::editHost, QStringLiteral("alpha")});
+
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+
+        QCOMPARE(state.selectedPage(), AppPage::settings);
+        QCOMPARE(state.activePanel(), std::nullopt);
+    }
+
+    void settingsItemShowsTheHiddenWindowOnItsSettingsPage() {
+        ControllerUnderTest c;
+        c.launch("ItemRoot.qml");
+        c.window()->close();
+        c.controller->state().setActivePanel(ActivePanel{ActivePanel::Kind::hostPicker, {}});
+
+        findItem(*c.controller->menu(), "Settings...")->trigger();
+
+        QVERIFY(c.window()->isVisible());
+        QCOMPARE(c.controller->state().selectedPage(), AppPage::settings);
+        QCOMPARE(c.controller->state().activePanel(), std::nullopt);
+    }
+
+    void trayIconFollowsPasteModeAndPulsesAfterAnUpload() {
+        QVERIFY(SymbolIcon::fontAvailable());
+        SshServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        ControllerUnderTest c;
+        c.launch("ItemRoot.qml", &server);
+        AppState& state = c.controller->state();
+        const QImage off = c.trayPixels();
+        QVERIFY(solidColour(off).isValid());
+        QVERIFY(solidColour(off).rgb() != MenuBarIcon::onColor().rgb());
+
+        state.setOn(true);
+        QVERIFY(state.isConnecting());
+        const QImage connecting = c.trayPixels();
+        QVERIFY(connecting != off);
+        QCOMPARE(solidColour(connecting), solidColour(off));
+
+        QTRY_VERIFY_WITH_TIMEOUT(state.isOn(), 30000);
+        QCOMPARE(solidColour(c.trayPixels()).rgb(), MenuBarIcon::onColor().rgb());
+
+        QImage duringPulse;
+        connect(&state, &AppState::menuBarPulsingChanged, this, [&] {
+            if (state.menuBarPulsing())
+                duringPulse = c.trayPixels();
+        });
+        c.pasteboard->copyPng(pngBytes());
+        QTRY_VERIFY_WITH_TIMEOUT(!duringPulse.isNull(), 30000);
+        QCOMPARE(solidColour(duringPulse).rgb(), MenuBarIcon::onPulseColor().rgb());
+        QTRY_VERIFY_WITH_TIMEOUT(!state.menuBarPulsing(), 5000);
+        QCOMPARE(solidColour(c.trayPixels()).rgb(), MenuBarIcon::onColor().rgb());
+    }
+};
+
+int runAppControllerTest(int argc, char** argv) {
+    AppControllerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "AppControllerTest.moc"

@@ -1,0 +1,169 @@
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+// The built program on the test's X display: one instance per user, the window
+// coming back on a second launch and on a click on the tray icon.
+class DesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QGuiApplication::platformName() == "xcb", "needs an X display (DISPLAY)");
+        QVERIFY(QFileInfo(ferrywickProgram()).isExecutable());
+    }
+
+    void init() {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        QVERIFY(QDir(m_home->path()).mkpath("runtime"));
+        QVERIFY(QFile::setPermissions(m_home->filePath("runtime"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    void cleanup() {
+        for (QProcess* process : std::as_const(m_processes)) {
+            process->kill();
+            process->waitForFinished();
+            delete process;
+        }
+        m_processes.clear();
+        if (m_trayer) {
+            m_trayer->kill();
+            m_trayer->waitForFinished();
+            m_trayer.reset();
+        }
+    }
+
+    void aSecondLaunchRaisesTheFirst() {
+        QProcess* first = launch();
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
+        const QStringList windows = visibleMainWindows();
+        QCOMPARE(windows.size(), 1);
+        const quint32 window = windows.first().toUInt();
+
+        // The user closes the window and works elsewhere.
+        closeWindow(window);
+        QTRY_VERIFY(visibleMainWindows().isEmpty());
+        QWindow elsewhere;
+        elsewhere.resize(100, 100);
+        elsewhere.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+        elsewhere.requestActivate();
+        QTRY_COMPARE(focusedWindow(), quint32(elsewhere.winId()));
+
+        QProcess* second = launch();
+        QVERIFY(second->waitForFinished(20000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+
+        QCOMPARE(first->state(), QProcess::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows(), QStringList{QString::number(window)}, 10000);
+        QTRY_COMPARE(focusedWindow(), window);
+    }
+
+    void leftClickOnTheTrayIconShowsTheWindow() {
+        if (QStandardPaths::findExecutable("trayer").isEmpty())
+            QSKIP("trayer is not installed");
+        m_trayer = std::make_unique<QProcess>();
+        m_trayer->start("trayer",
+                        {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "64",
+                         "--heighttype", "pixel", "--height", "32", "--SetDockType", "false"});
+        if (!m_trayer->waitForStarted())
+            QSKIP("trayer does not start");
+        QTRY_VERIFY_WITH_TIMEOUT(!xdotool({"search", "--onlyvisible", "--class", "trayer"}).isEmpty(), 10000);
+        const QString tray = xdotool({"search", "--onlyvisible", "--class", "trayer"}).split('\n').first();
+
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
+        const quint32 window = visibleMainWindows().first().toUInt();
+        closeWindow(window);
+        QTRY_VERIFY(visibleMainWindows().isEmpty());
+        // The icon is embedded once the tray holds a window of ours.
+        QTRY_VERIFY_WITH_TIMEOUT(!xdotool({"search", "--onlyvisible", "--classname", "ferrywick"}).isEmpty(),
+                                 10000);
+
+        xdotool({"mousemove", "--window", tray, "16", "16", "click", "1"});
+
+        QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows(), QStringList{QString::number(window)}, 10000);
+    }
+
+private:
+    static QString ferrywickProgram() { return QStringLiteral(FERRYWICK_PROGRAM); }
+
+    QProcess* launch() {
+        auto* process = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home->path());
+        env.insert("XDG_RUNTIME_DIR", m_home->filePath("runtime"));
+        env.insert("XDG_CONFIG_HOME", m_home->filePath("config"));
+        env.insert("XDG_CACHE_HOME", m_home->filePath("cache"));
+        env.insert("XDG_DATA_HOME", m_home->filePath("data"));
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(ferrywickProgram(), {});
+        m_processes.append(process);
+        return process;
+    }
+
+    static QString xdotool(const QStringList& arguments) {
+        QProcess process;
+        process.start("xdotool", arguments);
+        process.waitForFinished();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    static QStringList visibleMainWindows() {
+        const QString out = xdotool({"search", "--onlyvisible", "--name", "^Ferrywick$"});
+        return out.isEmpty() ? QStringList() : out.split('\n');
+    }
+
+    static xcb_connection_t* connection() {
+        return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    }
+
+    static xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection(), xcb_intern_atom(connection(), 0, strlen(name), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    }
+
+    // What a window manager sends when the user clicks the close button.
+    static void closeWindow(quint32 window) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection(), 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(connection());
+    }
+
+    static quint32 focusedWindow() {
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr);
+        const quint32 result = reply ? reply->focus : 0;
+        free(reply);
+        return result;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QList<QProcess*> m_processes;
+    std::unique_ptr<QProcess> m_trayer;
+};
+
+QTEST_MAIN(DesktopTest)
+#include "DesktopTest.moc"

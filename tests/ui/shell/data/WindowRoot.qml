@@ -1,0 +1,8 @@
+import QtQuick
+
+Window {
+    objectName: "root"
+    property string version: appVersion
+    property string page: appState.selectedPage
+    property bool canCheck: updater.canCheckForUpdates
+}
