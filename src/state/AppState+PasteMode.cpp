@@ -175,9 +175,14 @@ QCoro::Task<> AppState::closeMaster(Settings settings) {
     co_await uploader->closeMaster(settings);
 }
 
-void AppState::startWatchers() {
+void AppState::startWatchers(ClipboardWatch clipboard) {
+    std::unique_ptr<ClipboardWatcher> running;
+    if (clipboard == ClipboardWatch::keepRunning && m_settings.monitorClipboard)
+        running = std::move(m_clipboardWatcher);
     stopWatchers();
-    if (m_settings.monitorClipboard) {
+    if (running) {
+        m_clipboardWatcher = std::move(running);
+    } else if (m_settings.monitorClipboard) {
         QPointer<AppState> self(this);
         m_clipboardWatcher = std::make_unique<ClipboardWatcher>(m_pasteboard, [self](const QByteArray& png) {
             if (self)

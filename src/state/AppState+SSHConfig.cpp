@@ -72,8 +72,7 @@ void AppState::setRemoteDir(const QString& remoteDir, const QString& alias) {
     setSettings(updated);
 }
 
-void AppState::openSSHConfig()
-{
+void AppState::openSSHConfig() {
     const QString path = SSHConfigEditor(m_sshConfigPath).ensureSSHConfig();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         setStatus(QStringLiteral("Could not open %1.").arg(path), StatusKind::error);

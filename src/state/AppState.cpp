@@ -75,8 +75,10 @@ void AppState::setSettings(const Settings& settings) {
     if (changed)
         emit settingsChanged();
     m_settings.save(m_preferences);
+    // Settings fields are written on every keystroke; a running clipboard watcher is kept
+    // so that an image copied between two keystrokes is still picked up.
     if (m_isOn && !m_suppressSettingsRestart)
-        startWatchers();
+        startWatchers(ClipboardWatch::keepRunning);
 }
 
 void AppState::setSettingsSuppressingRestart(const Settings& settings) {

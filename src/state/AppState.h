@@ -178,7 +178,8 @@ private:
     void addRecentUpload(const LastUpload& upload);
     void showFirstSuccessIfNeeded(const QString& host);
     void pulseMenuBar();
-    void startWatchers();
+    enum class ClipboardWatch { fresh, keepRunning };
+    void startWatchers(ClipboardWatch clipboard = ClipboardWatch::fresh);
     void stopWatchers();
     void silentlyCheckHost(const QString& host);
     QCoro::Task<> turnOn();

@@ -209,6 +209,7 @@ private slots:
         f->preferences.setData(recentKey, historyJson(100, false));
         f->state->start();
         selectServer(*f->state);
+        f->state->setSettingsField("filenamePattern", "same.png"); // one remote name whatever the time
         const QByteArray png = pngBytes(Qt::cyan);
         const QString first = uploadPng(*f->state, png, "same.png");
         QCOMPARE(f->state->recentUploads().size(), 100);
@@ -253,6 +254,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f->state->menuBarPulsing(), 5000);
         QVERIFY(sinceSecond.elapsed() >= 1000);
         QCOMPARE(pulsing.count(), 2);
+    }
+
+    void sameLocalFileInFlightIsDroppedSilently() {
+        auto f = makeState();
+        f->state->start();
+        selectServer(*f->state);
+        const QString file = m_home.filePath("once.txt");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("once");
+        out.close();
+        auto first = f->state->uploadPipeline(ImageInput::rawFile(file), true);
+        const QString uploading = f->state->statusText();
+        QVERIFY(uploading.startsWith("Uploading "));
+        auto second = f->state->uploadPipeline(ImageInput::rawFile(file), true);
+        QVERIFY(second.isReady()); // returned at once, status untouched
+        QCOMPARE(f->state->statusText(), uploading);
+        QCoro::waitFor(first);
+        QCOMPARE(f->state->transferPulseID(), 1);
+        // Once finished, the same file can go again.
+        QCoro::waitFor(f->state->uploadPipeline(ImageInput::rawFile(file), true));
+        QCOMPARE(f->state->transferPulseID(), 2);
     }
 
     void copyAgain() {

@@ -2,6 +2,7 @@
 #include "ImageSource.h"
 #include "StateFixture.h"
 
+#include <QBuffer>
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
@@ -164,6 +165,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!state().isTestingConnection(), 30000);
         QCOMPARE(state().statusText(), QStringLiteral("Connection OK."));
         QCOMPARE(state().statusKind(), StatusKind::success);
+    }
+
+    void imageCopiedBetweenKeystrokesIsUploaded() {
+        turnOnFor(m_server.hostAlias());
+        QVERIFY(state().isOn());
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        // The copy is announced, then a settings field changes before the watcher looks.
+        m_pasteboard.copyPng(png);
+        state().setSettingsField("filenamePattern", "shot-{HHmmss}");
+        QCOMPARE(state().statusText(), onMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(state().transferPulseID(), 1, 30000);
+        QVERIFY(state().lastUpload()->remotePath.contains("shot-"));
     }
 
     void droppedFiles_data() {
