@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 // The system clipboard as the rest of the program sees it. Implementations:
 // QtPasteboard (X11 / XWayland through QClipboard), the Wayland data-control
@@ -34,4 +35,8 @@ public:
 signals:
     // Emitted after changeCount() moved.
     void changed();
+
+protected:
+    // The local regular files among urls whose MIME type is image/*, in order.
+    static QStringList localImageFiles(const QList<QUrl>& urls);
 };

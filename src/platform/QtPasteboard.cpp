@@ -2,11 +2,9 @@
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QUrl>
 
 #include <algorithm>
@@ -115,18 +113,7 @@ QStringList QtPasteboard::imageFilePaths() const {
     const QMimeData* offered = mimeData();
     if (!offered || !offered->hasUrls())
         return {};
-    const QMimeDatabase mimeDatabase;
-    QStringList paths;
-    for (const QUrl& url : offered->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        if (!QFileInfo(path).isFile())
-            continue;
-        if (mimeDatabase.mimeTypeForFile(path).name().startsWith(QLatin1String("image/")))
-            paths.append(path);
-    }
-    return paths;
+    return localImageFiles(offered->urls());
 }
 
 void QtPasteboard::writeText(const QString& text) {

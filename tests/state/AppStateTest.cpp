@@ -1,6 +1,7 @@
 #include "FakePasteboard.h"
 #include "ImageInput.h"
 #include "StateFixture.h"
+#include "TestImages.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -25,16 +26,6 @@ QByteArray historyJson(int count, bool shuffled) {
         std::shuffle(uploads.begin(), uploads.end(), random);
     }
     return LastUpload::listToJson(uploads);
-}
-
-QByteArray pngBytes(QColor colour) {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace

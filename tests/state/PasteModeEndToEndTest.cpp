@@ -1,5 +1,6 @@
 #include "QtPasteboard.h"
 #include "StateFixture.h"
+#include "TestImages.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -17,16 +18,6 @@ private:
     std::unique_ptr<QtPasteboard> m_pasteboard;
     std::unique_ptr<StateUnderTest> m_f;
     QList<QProcess*> m_owners;
-
-    QByteArray png(QColor colour) {
-        QImage image(32, 32, QImage::Format_ARGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
 
     // xclip stays in the background serving the selection until another owner takes it.
     void copyWithXclip(const QByteArray& data, const QString& type) {
@@ -70,7 +61,7 @@ private slots:
     }
 
     void copiedImageBecomesRemotePath() {
-        const QByteArray before = png(Qt::gray);
+        const QByteArray before = pngBytes(Qt::gray);
         copyWithXclip(before, "image/png");
         QTRY_VERIFY(m_pasteboard->pngData() == before);
 
@@ -79,7 +70,7 @@ private slots:
         state.setOn(true);
         QTRY_VERIFY_WITH_TIMEOUT(state.isOn() && !state.isConnecting(), 30000);
 
-        const QByteArray a = png(Qt::red);
+        const QByteArray a = pngBytes(Qt::red);
         copyWithXclip(a, "image/png");
         QTRY_COMPARE_WITH_TIMEOUT(uploadsSoFar(), 1, 30000); // the gray image at start is never sent
         const QString remote = state.lastUpload()->remotePath;
@@ -89,8 +80,8 @@ private slots:
 
     void eachDistinctImageOnce() {
         AppState& state = *m_f->state;
-        const QByteArray a = png(Qt::red);
-        const QByteArray b = png(Qt::blue);
+        const QByteArray a = pngBytes(Qt::red);
+        const QByteArray b = pngBytes(Qt::blue);
         const int start = uploadsSoFar();
 
         copyWithXclip(a, "image/png"); // the same image again

@@ -1,8 +1,8 @@
 #include "FakePasteboard.h"
 #include "ImageSource.h"
 #include "StateFixture.h"
+#include "TestImages.h"
 
-#include <QBuffer>
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
@@ -170,12 +170,7 @@ private slots:
     void imageCopiedBetweenKeystrokesIsUploaded() {
         turnOnFor(m_server.hostAlias());
         QVERIFY(state().isOn());
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        const QByteArray png = pngBytes(Qt::red, 4);
         // The copy is announced, then a settings field changes before the watcher looks.
         m_pasteboard.copyPng(png);
         state().setSettingsField("filenamePattern", "shot-{HHmmss}");

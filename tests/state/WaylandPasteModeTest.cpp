@@ -1,5 +1,6 @@
 #include "HeadlessSway.h"
 #include "StateFixture.h"
+#include "TestImages.h"
 #include "WaylandDataControlPasteboard.h"
 
 #include <QBuffer>
@@ -19,16 +20,6 @@ private:
     SshServer m_server;
     std::unique_ptr<WaylandDataControlPasteboard> m_pasteboard;
     std::unique_ptr<StateUnderTest> m_f;
-
-    static QByteArray png(QColor colour) {
-        QImage image(24, 24, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
 
     // Both programs talk to the compositor, which asks this very process for the data:
     // wait with the event loop running.
@@ -69,7 +60,7 @@ private slots:
         state.setOn(true);
         QTRY_VERIFY_WITH_TIMEOUT(state.isOn() && !state.isConnecting(), 30000);
 
-        const QByteArray image = png(Qt::darkCyan);
+        const QByteArray image = pngBytes(Qt::darkCyan);
         const qint64 count = m_pasteboard->changeCount();
         runClient("wl-copy", {"--type", "image/png"}, image);
         QTRY_VERIFY(m_pasteboard->changeCount() > count);

@@ -6,9 +6,7 @@
 #include "WaylandRoundtrip.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImageReader>
-#include <QMimeDatabase>
 #include <QSocketNotifier>
 #include <QUrl>
 
@@ -272,23 +270,14 @@ QStringList WaylandDataControlPasteboard::imageFilePaths() const {
     const std::optional<QByteArray> list = read(uriListMime);
     if (!list)
         return {};
-    const QMimeDatabase mimeDatabase;
-    QStringList paths;
+    QList<QUrl> urls;
     // RFC 2483: one URI per line, CRLF line ends, lines starting with '#' are comments.
     for (const QByteArray& rawLine : list->split('\n')) {
         const QByteArray line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-        if (!url.isValid() || !url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        if (!QFileInfo(path).isFile())
-            continue;
-        if (mimeDatabase.mimeTypeForFile(path).name().startsWith(QLatin1String("image/")))
-            paths.append(path);
+        if (!line.isEmpty() && !line.startsWith('#'))
+            urls.append(QUrl::fromEncoded(line, QUrl::StrictMode));
     }
-    return paths;
+    return localImageFiles(urls);
 }
 
 void WaylandDataControlPasteboard::writeText(const QString& text) {

@@ -2,6 +2,7 @@
 #include "MenuBarContent.h"
 #include "MenuBarIcon.h"
 #include "SymbolIcon.h"
+#include "TestImages.h"
 
 #include "ShellFixture.h"
 #include "SshServer.h"
@@ -61,16 +62,6 @@ struct ControllerUnderTest {
     }
     QImage trayPixels() const { return controller->trayIcon()->icon().pixmap(QSize(18, 18), 1.0).toImage(); }
 };
-
-QByteArray pngBytes() {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 } // namespace
 
@@ -174,7 +165,7 @@ private slots:
             if (state.menuBarPulsing())
                 duringPulse = c.trayPixels();
         });
-        c.pasteboard->copyPng(pngBytes());
+        c.pasteboard->copyPng(pngBytes(Qt::blue));
         QTRY_VERIFY_WITH_TIMEOUT(!duringPulse.isNull(), 30000);
         QCOMPARE(solidColour(duringPulse).rgb(), MenuBarIcon::onPulseColor().rgb());
         QTRY_VERIFY_WITH_TIMEOUT(!state.menuBarPulsing(), 5000);

@@ -1,4 +1,5 @@
 #include "MenuBarContent.h"
+#include "TestImages.h"
 
 #include "ShellFixture.h"
 #include "SshServer.h"
@@ -50,16 +51,6 @@ struct StateUnderTest {
 LastUpload upload(const QString& remotePath, int minutesAgo) {
     return {QUuid::createUuid(), QStringLiteral("local.png"), remotePath, QStringLiteral("alpha"),
             QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo)};
-}
-
-QByteArray pngBytes() {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace
@@ -344,7 +335,7 @@ private slots:
         QVERIFY(toggle->isChecked());
 
         // An image on the clipboard is uploaded, and only then can its path be copied again.
-        pasteboard.copyPng(pngBytes());
+        pasteboard.copyPng(pngBytes(Qt::blue));
         QTRY_VERIFY_WITH_TIMEOUT(findItem(menu, "Copy Last Path"), 30000);
         const QString remotePath = state.lastUpload()->remotePath;
         QCOMPARE(visibleTexts(menu).value(visibleTexts(menu).indexOf("Copy Last Path") + 1),
