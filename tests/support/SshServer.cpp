@@ -171,6 +171,7 @@ bool SshServer::start(Options options) {
                    keyOptions + ' ' + publicKey.readAll().trimmed() + '\n'))
         return false;
 
+    m_extraAliases = options.extraAliases;
     m_port = freePort();
     if (!m_port)
         return fail(QStringLiteral("No free port on 127.0.0.1."));
@@ -313,6 +314,8 @@ bool SshServer::writeClientFiles() {
         };
     };
     QStringList config = hostBlock(hostAlias(), QStringLiteral("client_key"));
+    for (const QString& alias : m_extraAliases)
+        config << hostBlock(alias, QStringLiteral("client_key"));
     config << hostBlock(unauthorizedHostAlias(), QStringLiteral("unauthorized_key"));
     config << QStringLiteral("Host *")
            << QStringLiteral("  UserKnownHostsFile ") + path(QStringLiteral("known_hosts"))

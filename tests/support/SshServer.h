@@ -19,6 +19,9 @@ public:
         bool sftp = true;
         // Sessions get a PATH of the usual tools without crontab.
         bool withoutCrontab = false;
+        // Further aliases of this server in the wrappers' config, with the accepted key, for
+        // tests that name a host the way a user would ("loopback") rather than hostAlias().
+        QStringList extraAliases;
 
         bool operator==(const Options&) const = default;
     };
@@ -80,6 +83,7 @@ private:
     QString m_user;
     bool m_dedicated = false;
     int m_port = 0;
+    QStringList m_extraAliases;
     std::unique_ptr<QProcess> m_sshd;
     qint64 m_pid = 0;
     QString m_error;

@@ -54,6 +54,7 @@ Flickable {
                 model: page.appState.sshHosts
                 HostRow {
                     required property string modelData
+                    objectName: "hostRow"
                     Layout.fillWidth: true
                     appState: page.appState
                     alias: modelData

@@ -6,7 +6,6 @@ Item {
 
     required property string phase
     property real cornerRadius: 18
-    readonly property int glowSteps: 18
 
     component Surface: Item {
         id: surface
@@ -21,46 +20,24 @@ Item {
                 GradientStop { position: 1; color: surface.colors.panel2 }
             }
         }
-        // The glow: concentric discs from radius 20 to 360 around the corner,
-        // drawn below the top strip and right of the rounded corner, whose own
-        // small disc carries the full glow.
-        Repeater {
-            model: [
-                { "x": 0, "y": background.cornerRadius, "height": 360 },
-                { "x": background.cornerRadius, "y": 0, "height": background.cornerRadius }
-            ]
-            Item {
-                id: piece
-                required property var modelData
-                x: modelData.x
-                y: modelData.y
-                width: Math.min(background.width, 360) - x
-                height: Math.min(background.height - y, modelData.height)
-                clip: true
-                Repeater {
-                    model: background.glowSteps
-                    Rectangle {
-                        required property int index
-                        readonly property real r: 20 + 340 * (index + 1) / background.glowSteps
-                        x: -r - piece.x
-                        y: -r - piece.y
-                        width: 2 * r
-                        height: 2 * r
-                        radius: r
-                        color: Theme.withAlpha(surface.colors.panelGlow, 1 - Math.pow(1 - 0.55, 1 / background.glowSteps))
-                    }
-                }
-            }
-        }
-        Item {
-            width: background.cornerRadius
-            height: background.cornerRadius
-            clip: true
-            Rectangle {
-                width: 2 * background.cornerRadius
-                height: 2 * background.cornerRadius
-                radius: background.cornerRadius
-                color: Theme.withAlpha(surface.colors.panelGlow, 0.55)
+        // The glow, a radial gradient around the top-leading corner. A canvas paints it
+        // smoothly with the software scene graph too, where stacked discs show bands.
+        Canvas {
+            anchors.fill: parent
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d");
+                ctx.reset();
+                const glow = surface.colors.panelGlow;
+                const gradient = ctx.createRadialGradient(0, 0, 20, 0, 0, 360);
+                gradient.addColorStop(0, Theme.withAlpha(glow, 0.55));
+                gradient.addColorStop(1, Theme.withAlpha(glow, 0));
+                ctx.beginPath();
+                ctx.roundedRect(0, 0, width, height, background.cornerRadius, background.cornerRadius);
+                ctx.clip();
+                ctx.fillStyle = gradient;
+                ctx.fillRect(0, 0, width, height);
             }
         }
     }

@@ -31,6 +31,7 @@ HoverCardButton {
             Shadow {
                 anchors.fill: parent
                 cornerRadius: width / 2
+                hollow: true
                 color: control.borderColor
                 strength: control.isPowerHovered ? 0.38 : 0.24
                 blur: control.isPowerHovered ? 32 : 24

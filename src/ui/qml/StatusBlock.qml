@@ -30,6 +30,8 @@ ColumnLayout {
     }
     StatusMessageView {
         objectName: "statusError"
+        // A layout fills its column by default, which would pin the line to the left edge.
+        Layout.fillWidth: false
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: block.width
         Layout.topMargin: 4
