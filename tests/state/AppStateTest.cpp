@@ -52,7 +52,9 @@ private:
         state.setSettings(s);
     }
 
+    // The remote name is `name` too: names from the time pattern would collide within one second.
     QString uploadPng(AppState& state, const QByteArray& png, const QString& name) {
+        state.setSettingsField("filenamePattern", name);
         QCoro::waitFor(state.uploadPipeline(ImageInput::pngData(png, name), true));
         return state.lastUpload() ? state.lastUpload()->remotePath : QString();
     }
@@ -200,7 +202,6 @@ private slots:
         f->preferences.setData(recentKey, historyJson(100, false));
         f->state->start();
         selectServer(*f->state);
-        f->state->setSettingsField("filenamePattern", "same.png"); // one remote name whatever the time
         const QByteArray png = pngBytes(Qt::cyan);
         const QString first = uploadPng(*f->state, png, "same.png");
         QCOMPARE(f->state->recentUploads().size(), 100);
