@@ -28,3 +28,8 @@ unset WAYLAND_DISPLAY
 
 cd "${FERRYWICK_BUILD_DIR:-$FERRYWICK_ROOT/build}"
 ctest --output-on-failure --timeout 900 "$@"
+
+# The installable package (CI runs as root; dpkg needs it).
+if [ "$(id -u)" -eq 0 ]; then
+  "$FERRYWICK_ROOT/scripts/check-package.sh"
+fi

@@ -1,0 +1,303 @@
+// Idle cost of the real program waiting with paste mode on: CPU time and resident memory
+// over a minute, with the main window shown and after it was closed, for the scene graph
+// backend the program picks and for OpenGL, beside a bare Qt Quick window with a tray icon.
+#include "BenchAccount.h"
+#include "BenchImages.h"
+#include "BenchReport.h"
+#include "IniPreferencesStore.h"
+#include "LaunchedProgram.h"
+#include "ProcessUsage.h"
+#include "Samples.h"
+#include "Settings.h"
+#include "SshServer.h"
+#include "XWindowWatcher.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace {
+
+// Must match the key the application state keeps paste mode under.
+const QString isOnKey = QStringLiteral("Ferrywick.isOn.v1");
+constexpr int settleMs = 5000;
+
+int secondsWanted() {
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("FERRYWICK_BENCH_IDLE_SECONDS", &ok);
+    return ok && wanted > 0 ? wanted : 60;
+}
+
+struct Phase {
+    double cpuMsPerMinute = 0;
+    std::optional<double> scheduledMsPerMinute;
+    Samples residentMB;
+};
+
+// Samples the process once a second; nothing of this process runs inside the measured one.
+std::optional<Phase> measurePhase(qint64 pid, int seconds) {
+    const auto first = ProcessUsage::read(pid);
+    if (!first)
+        return std::nullopt;
+    Phase phase;
+    std::optional<ProcessUsage::Snapshot> last = first;
+    for (int second = 0; second < seconds; ++second) {
+        QThread::sleep(1);
+        last = ProcessUsage::read(pid);
+        if (!last)
+            return std::nullopt;
+        phase.residentMB.add(last->residentMB);
+    }
+    const double perMinute = 60.0 / seconds;
+    phase.cpuMsPerMinute = (last->cpuMs - first->cpuMs) * perMinute;
+    if (first->scheduledMs && last->scheduledMs)
+        phase.scheduledMsPerMinute = (*last->scheduledMs - *first->scheduledMs) * perMinute;
+    return phase;
+}
+
+bool waitForFile(const QString& folder, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (!QDir(folder).entryList(QDir::System | QDir::Files).isEmpty())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// Copies an image from another program and waits for a remote path to replace it: proof
+// that paste mode was on the whole time.
+bool pasteModeAnswers(const QString& workDir) {
+    const QString image = workDir + QStringLiteral("/proof.png");
+    QImage proof(64, 64, QImage::Format_RGB32);
+    proof.fill(QColor::fromRgb(QRandomGenerator::global()->generate()));
+    BenchImages::write(image, BenchImages::png(proof));
+    QProcess owner;
+    owner.start(QStringLiteral("xclip"),
+                {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                 QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), image});
+    const QDeadlineTimer deadline(60000);
+    bool answered = false;
+    while (!answered && !deadline.hasExpired()) {
+        QThread::msleep(200);
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"),
+                     {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+        reader.waitForFinished(5000);
+        answered = reader.readAllStandardOutput().contains("/.ferrywick/");
+    }
+    owner.kill();
+    owner.waitForFinished(2000);
+    return answered;
+}
+
+struct Variant {
+    QString label;
+    QString program;
+    QString title;
+    QString variable;
+    QString value;
+};
+
+// Where the program runs: the dedicated account with paste mode on for the test server when
+// this process is root, else a private HOME with paste mode off.
+class Setup {
+public:
+    bool pasteModeOn = false;
+    BenchAccount account;
+    SshServer server;
+    QTemporaryDir privateHome;
+
+    bool prepare() {
+        pasteModeOn = ::geteuid() == 0;
+        if (!pasteModeOn)
+            return true;
+        if (!account.ensure()) {
+            BenchReport::note(account.errorString());
+            return false;
+        }
+        if (!server.start()) {
+            BenchReport::note(QStringLiteral("cannot start the test sshd: ") + server.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    QString home() const { return pasteModeOn ? BenchAccount::homePath : privateHome.path(); }
+    std::optional<LaunchedProgram::Account> runAs() const {
+        return pasteModeOn ? std::optional(account.ids()) : std::nullopt;
+    }
+
+    // A fresh home for each launch, with the stored settings the program starts from.
+    bool freshHome() {
+        Settings settings = Settings::defaults();
+        settings.screenshotFolder = home() + QStringLiteral("/Desktop");
+        if (!pasteModeOn) {
+            QDir(home()).removeRecursively();
+            for (const char* folder : {".config", ".cache", "run"})
+                QDir().mkpath(home() + QLatin1Char('/') + QLatin1String(folder));
+            QFile::setPermissions(home() + QStringLiteral("/run"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            IniPreferencesStore store(home() + QStringLiteral("/.config/Ferrywick/Ferrywick.conf"));
+            settings.save(store);
+            return true;
+        }
+        if (!account.resetHome() || !account.writeFile(QStringLiteral(".ssh/bench_key"), clientKey()) ||
+            !account.writeFile(QStringLiteral(".ssh/config"), sshConfig()))
+            return false;
+        settings.host = server.hostAlias();
+        {
+            IniPreferencesStore store(home() + QStringLiteral("/.config/Ferrywick/Ferrywick.conf"));
+            settings.save(store);
+            store.setBoolean(isOnKey, true);
+        }
+        return account.ownEverything();
+    }
+
+private:
+    QByteArray clientKey() const {
+        // The fixture's own config names the key its server accepts.
+        QFile config(server.configPath());
+        config.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : config.readAll().split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.startsWith("IdentityFile ")) {
+                QFile key(QString::fromLocal8Bit(trimmed.mid(13).trimmed()));
+                key.open(QIODevice::ReadOnly);
+                return key.readAll();
+            }
+        }
+        return {};
+    }
+
+    QByteArray sshConfig() const {
+        return QStringLiteral("Host %1\n"
+                              "  HostName 127.0.0.1\n"
+                              "  Port %2\n"
+                              "  User %3\n"
+                              "  IdentityFile ~/.ssh/bench_key\n"
+                              "  IdentitiesOnly yes\n"
+                              "  IdentityAgent none\n"
+                              "  UserKnownHostsFile ~/.ssh/known_hosts\n"
+                              "  StrictHostKeyChecking accept-new\n")
+            .arg(server.hostAlias())
+            .arg(server.port())
+            .arg(server.remoteUser())
+            .toUtf8();
+    }
+};
+
+bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporaryDir& workDir) {
+    const bool ours = variant.title == QLatin1String("Ferrywick");
+    if (!setup.freshHome()) {
+        BenchReport::note(setup.account.errorString());
+        return false;
+    }
+    XWindowWatcher watcher;
+    LaunchedProgram launched(variant.program, setup.home(), setup.runAs());
+    if (!variant.variable.isEmpty())
+        launched.setVariable(variant.variable, variant.value);
+    if (!watcher.isConnected() || !launched.start()) {
+        BenchReport::note(QStringLiteral("cannot start %1").arg(variant.program));
+        return false;
+    }
+    const quint32 window = watcher.waitForMapped(variant.title, 30000);
+    if (!window) {
+        BenchReport::note(QStringLiteral("%1: no window appeared").arg(variant.label));
+        return false;
+    }
+    if (ours && setup.pasteModeOn &&
+        !waitForFile(launched.cacheHome() + QStringLiteral("/Ferrywick/cm"), 30000)) {
+        BenchReport::note(QStringLiteral("%1: no connection to the test server").arg(variant.label));
+        return false;
+    }
+    QThread::msleep(settleMs);
+    const auto shown = measurePhase(launched.pid(), seconds);
+
+    watcher.requestClose(window);
+    const bool hidden = watcher.waitForUnmapped(window, 10000);
+    QThread::msleep(settleMs);
+    const auto closed = hidden ? measurePhase(launched.pid(), seconds) : std::nullopt;
+    const bool proven = !ours || !setup.pasteModeOn || pasteModeAnswers(workDir.path());
+    launched.stop();
+    if (!shown || !closed) {
+        BenchReport::note(
+            QStringLiteral("%1: the program ended or its window did not close").arg(variant.label));
+        return false;
+    }
+
+    auto cpu = [](const Phase& phase) {
+        QString text = QStringLiteral("%1 ms/min").arg(phase.cpuMsPerMinute, 0, 'f', 1);
+        if (phase.scheduledMsPerMinute)
+            text += QStringLiteral(" (sched %1)").arg(*phase.scheduledMsPerMinute, 0, 'f', 1);
+        return text;
+    };
+    auto memory = [](const Phase& phase) {
+        return QStringLiteral("%1 MB (max %2)")
+            .arg(phase.residentMB.median(), 0, 'f', 1)
+            .arg(phase.residentMB.maximum(), 0, 'f', 1);
+    };
+    BenchReport::row(variant.label + QStringLiteral(", shown: CPU"), cpu(*shown),
+                     ours ? QStringLiteral("goal < 10 ms/min; tray tools 6–7") : QString());
+    BenchReport::row(variant.label + QStringLiteral(", shown: RSS"), memory(*shown),
+                     ours ? QStringLiteral("goal < 60 MB; tray tools 85–105") : QString());
+    BenchReport::row(variant.label + QStringLiteral(", closed: CPU"), cpu(*closed),
+                     ours ? QStringLiteral("goal < 10 ms/min") : QString());
+    BenchReport::row(variant.label + QStringLiteral(", closed: RSS"), memory(*closed),
+                     ours ? QStringLiteral("goal < 60 MB") : QString());
+    if (ours && variant.variable.isEmpty()) {
+        BenchReport::goal(QStringLiteral("CPU < 10 ms per minute, shown and closed"),
+                          shown->cpuMsPerMinute < 10 && closed->cpuMsPerMinute < 10);
+        BenchReport::goal(QStringLiteral("RSS < 60 MB, shown and closed"),
+                          shown->residentMB.median() < 60 && closed->residentMB.median() < 60);
+    }
+    if (!proven)
+        BenchReport::note(variant.label + QStringLiteral(": a copied image was NOT uploaded afterwards"));
+    return proven;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString program = arguments.value(1, QStringLiteral(FERRYWICK_PROGRAM));
+    const QString floor = arguments.value(2, QStringLiteral(FERRYWICK_FLOOR_PROGRAM));
+    const int seconds = secondsWanted();
+
+    Setup setup;
+    if (!setup.prepare())
+        return 1;
+    QTemporaryDir workDir;
+
+    BenchReport::heading(QStringLiteral("Idle cost over %1 s, paste mode %2")
+                             .arg(seconds)
+                             .arg(setup.pasteModeOn ? QStringLiteral("on for the loopback test server")
+                                                    : QStringLiteral("OFF")));
+    if (!setup.pasteModeOn)
+        BenchReport::note(QStringLiteral("not root: the program's ssh reads ~/.ssh/config from the password "
+                                         "database's home, so it cannot be pointed at the test server; "
+                                         "measured with paste mode off"));
+    const QList<Variant> variants{
+        {QStringLiteral("ferrywick (software)"), program, QStringLiteral("Ferrywick"), {}, {}},
+        {QStringLiteral("ferrywick (OpenGL)"), program, QStringLiteral("Ferrywick"),
+         QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl")},
+        {QStringLiteral("bare Qt Quick + tray"), floor, QStringLiteral("Ferrywick floor"), {}, {}},
+    };
+    bool ok = true;
+    for (const Variant& variant : variants)
+        ok = measureVariant(setup, variant, seconds, workDir) && ok;
+    // The account stays, as the test account does; what the runs left in its home goes.
+    if (setup.pasteModeOn)
+        setup.account.resetHome();
+    return ok ? 0 : 1;
+}

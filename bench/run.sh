@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and runs them all on a private X server; every figure is printed
+# beside the reference it is judged by. Takes about ten minutes (the idle cost alone is
+# three programs times two one-minute phases; FERRYWICK_BENCH_IDLE_SECONDS shortens it).
+# Run as root to measure the idle cost with paste mode on (see bench/IdleBench.cpp).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+
+build_dir="${FERRYWICK_BENCH_BUILD_DIR:-$FERRYWICK_ROOT/build-bench}"
+install_missing "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+cmake -S "$FERRYWICK_ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake --build "$build_dir" --parallel "${FERRYWICK_BENCH_JOBS:-$(nproc)}" --target \
+  ferrywick ferrywick_bench_floor bench_copy_latency bench_drop_files bench_startup bench_idle
+
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${FERRYWICK_BENCH_DISPLAY:-}" ]; then
+  display=99
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  FERRYWICK_BENCH_DISPLAY=":$display"
+fi
+export DISPLAY="$FERRYWICK_BENCH_DISPLAY"
+unset WAYLAND_DISPLAY
+
+echo "== Machine =="
+echo "  CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores available"
+echo "  memory: $(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo)"
+echo "  kernel: $(uname -r); Qt $(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || echo '?')"
+echo "  $(ssh -V 2>&1); running as $(id -un)"
+
+failed=()
+for bench in bench_copy_latency bench_drop_files bench_startup bench_idle; do
+  "$build_dir/bench/$bench" || failed+=("$bench")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Failed: ${failed[*]}" >&2
+  exit 1
+fi
