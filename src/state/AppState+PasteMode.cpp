@@ -92,7 +92,7 @@ void AppState::selectHost(const QString& hostText) {
         if (wasOn) {
             setIsConnecting(true);
             setStatus(QStringLiteral("Switching to %1...").arg(hostText), StatusKind::working);
-            switchHost(hostText);
+            switchHost();
         } else {
             setStatus(QStringLiteral("Ready for %1.").arg(hostText), StatusKind::ready);
             silentlyCheckHost(hostText);
@@ -106,8 +106,7 @@ void AppState::selectHost(const QString& hostText) {
     setStatus(QStringLiteral("Pick an SSH host first."), StatusKind::ready);
 }
 
-QCoro::Task<> AppState::switchHost(QString hostText) {
-    Q_UNUSED(hostText);
+QCoro::Task<> AppState::switchHost() {
     const quint64 generation = m_connectGeneration;
     const Settings copy = m_settings;
     QPointer<AppState> self(this);

@@ -183,7 +183,7 @@ private:
     void stopWatchers();
     void silentlyCheckHost(const QString& host);
     QCoro::Task<> turnOn();
-    QCoro::Task<> switchHost(QString hostText);
+    QCoro::Task<> switchHost();
     QCoro::Task<> checkHost(QString host);
     QCoro::Task<> runConnectionTest();
     QCoro::Task<> closeMaster(Settings settings);
