@@ -28,16 +28,6 @@ namespace {
 
 constexpr int warmUpCopies = 2;
 
-int copiesWanted() {
-    bool ok = false;
-    const int wanted = qEnvironmentVariableIntValue("FERRYWICK_BENCH_COPIES", &ok);
-    return ok && wanted > 0 ? wanted : 20;
-}
-
-double millisecondsSince(const QElapsedTimer& timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 QCoro::Task<int> run(QString workDir) {
     SshServer server;
     if (!server.start()) {
@@ -71,7 +61,7 @@ QCoro::Task<int> run(QString workDir) {
         co_return 1;
     }
 
-    const int copies = copiesWanted();
+    const int copies = positiveEnvironmentInt("FERRYWICK_BENCH_COPIES", 20);
     Samples toClipboard;
     Samples readBack;
     Samples bareScp;

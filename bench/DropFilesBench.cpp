@@ -28,16 +28,6 @@ namespace {
 constexpr int fileCount = 50;
 constexpr int fileSize = 100 * 1024;
 
-int roundsWanted() {
-    bool ok = false;
-    const int wanted = qEnvironmentVariableIntValue("FERRYWICK_BENCH_DROP_ROUNDS", &ok);
-    return ok && wanted > 0 ? wanted : 5;
-}
-
-double millisecondsSince(const QElapsedTimer& timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 QCoro::Task<int> run(QString workDir) {
     SshServer server;
     if (!server.start()) {
@@ -95,7 +85,8 @@ QCoro::Task<int> run(QString workDir) {
     Samples dropped;
     Samples sequential;
     Samples together;
-    for (int round = 0; round < roundsWanted(); ++round) {
+    const int rounds = positiveEnvironmentInt("FERRYWICK_BENCH_DROP_ROUNDS", 5);
+    for (int round = 0; round < rounds; ++round) {
         state.setStatus(QStringLiteral("Waiting for the next round."), StatusKind::ready);
         QElapsedTimer timer;
         timer.start();

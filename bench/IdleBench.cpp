@@ -31,12 +31,6 @@ namespace {
 const QString isOnKey = QStringLiteral("Ferrywick.isOn.v1");
 constexpr int settleMs = 5000;
 
-int secondsWanted() {
-    bool ok = false;
-    const int wanted = qEnvironmentVariableIntValue("FERRYWICK_BENCH_IDLE_SECONDS", &ok);
-    return ok && wanted > 0 ? wanted : 60;
-}
-
 struct Phase {
     double cpuMsPerMinute = 0;
     std::optional<double> scheduledMsPerMinute;
@@ -272,7 +266,7 @@ int main(int argc, char* argv[]) {
     const QStringList arguments = QCoreApplication::arguments();
     const QString program = arguments.value(1, QStringLiteral(FERRYWICK_PROGRAM));
     const QString floor = arguments.value(2, QStringLiteral(FERRYWICK_FLOOR_PROGRAM));
-    const int seconds = secondsWanted();
+    const int seconds = positiveEnvironmentInt("FERRYWICK_BENCH_IDLE_SECONDS", 60);
 
     Setup setup;
     if (!setup.prepare())

@@ -16,12 +16,6 @@ namespace {
 constexpr int warmUpRuns = 2;
 constexpr int mapTimeoutMs = 30000;
 
-int runsWanted() {
-    bool ok = false;
-    const int wanted = qEnvironmentVariableIntValue("FERRYWICK_BENCH_STARTUP_RUNS", &ok);
-    return ok && wanted > 0 ? wanted : 15;
-}
-
 // Launches `program` again and again; each sample ends when its window is mapped.
 std::optional<Samples> measure(const QString& program, const QString& title) {
     QTemporaryDir home;
@@ -31,7 +25,8 @@ std::optional<Samples> measure(const QString& program, const QString& title) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     Samples samples;
-    for (int run = 0; run < warmUpRuns + runsWanted(); ++run) {
+    const int runs = warmUpRuns + positiveEnvironmentInt("FERRYWICK_BENCH_STARTUP_RUNS", 15);
+    for (int run = 0; run < runs; ++run) {
         XWindowWatcher watcher;
         if (!watcher.isConnected()) {
             BenchReport::note(QStringLiteral("cannot connect to the X server (DISPLAY)"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
@@ -20,3 +21,15 @@ public:
 private:
     QList<double> m_values;
 };
+
+// Milliseconds since the timer started, with sub-millisecond precision.
+inline double millisecondsSince(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A positive whole number from the environment variable `name`, or `fallback`.
+inline int positiveEnvironmentInt(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
