@@ -12,16 +12,10 @@ cmake -S "$FERRYWICK_ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDe
 cmake --build "$build_dir" --parallel "${FERRYWICK_BENCH_JOBS:-$(nproc)}" --target \
   ferrywick ferrywick_bench_floor bench_copy_latency bench_drop_files bench_startup bench_idle
 
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
+trap stop_xvfb EXIT
 if [ -z "${FERRYWICK_BENCH_DISPLAY:-}" ]; then
-  display=99
-  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-  FERRYWICK_BENCH_DISPLAY=":$display"
+  start_xvfb
+  FERRYWICK_BENCH_DISPLAY="$XVFB_DISPLAY"
 fi
 export DISPLAY="$FERRYWICK_BENCH_DISPLAY"
 unset WAYLAND_DISPLAY

@@ -17,13 +17,12 @@ fi
 
 work="$(mktemp -d)"
 program_pid=""
-xvfb_pid=""
 installed=""
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_xvfb
   if [ -n "$installed" ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get remove -y -q ferrywick >/dev/null 2>&1 || dpkg --remove ferrywick >/dev/null 2>&1 || true
+    DEBIAN_FRONTEND=noninteractive "${APT_GET[@]}" remove -y -q ferrywick >/dev/null 2>&1 || dpkg --remove ferrywick >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
@@ -38,7 +37,7 @@ echo "Package: $deb"
 dpkg-deb --field "$deb" Depends
 
 installed=yes
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >"$work/install.log" 2>&1 \
+DEBIAN_FRONTEND=noninteractive "${APT_GET[@]}" install -y -q --no-install-recommends "$deb" >"$work/install.log" 2>&1 \
   || { cat "$work/install.log"; fail "the package does not install"; }
 mapfile -t files < <(dpkg -L ferrywick | while read -r path; do [ -f "$path" ] && echo "$path"; done)
 
@@ -60,16 +59,12 @@ fi
 exec_line="$(sed -n 's/^Exec=//p' /usr/share/applications/ferrywick.desktop | head -n1)"
 read -r -a command <<<"${exec_line//%[fFuUdDnNickvm]/}"
 
-display=120
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+start_xvfb || fail "no X server"
 
 home="$work/home"
 mkdir -p "$home/.config" "$home/.cache" "$home/run"
 chmod 700 "$home/run"
-(cd "$home" && exec env -i PATH=/usr/bin:/bin DISPLAY=":$display" HOME="$home" \
+(cd "$home" && exec env -i PATH=/usr/bin:/bin DISPLAY="$XVFB_DISPLAY" HOME="$home" \
   XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
   "${command[@]}" >"$work/program.log" 2>&1) &
 program_pid=$!
@@ -78,12 +73,12 @@ if ! kill -0 "$program_pid" 2>/dev/null; then
   cat "$work/program.log"
   fail "the installed program did not keep running"
 fi
-DISPLAY=":$display" xdotool search --name '^Ferrywick$' >/dev/null || fail "no Ferrywick window"
+DISPLAY="$XVFB_DISPLAY" xdotool search --name '^Ferrywick$' >/dev/null || fail "no Ferrywick window"
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
 
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -q ferrywick >"$work/remove.log" 2>&1 \
+DEBIAN_FRONTEND=noninteractive "${APT_GET[@]}" remove -y -q ferrywick >"$work/remove.log" 2>&1 \
   || { cat "$work/remove.log"; fail "the package does not uninstall"; }
 installed=""
 for path in "${files[@]}"; do

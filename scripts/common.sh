@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Shared by run.sh and test.sh: package lists, installing what is missing, building.
+# Shared by the scripts: package lists, installing what is missing, building, a private X server.
 set -euo pipefail
 
 FERRYWICK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,6 +18,10 @@ TEST_PACKAGES=(
   sway wl-clipboard
 )
 
+# apt-get that waits for another package manager (unattended upgrades, a second run) to finish
+# instead of failing at once.
+APT_GET=(apt-get -o DPkg::Lock::Timeout=300)
+
 # Installs every package of the given lists that is not installed yet.
 install_missing() {
   local missing=()
@@ -32,8 +36,8 @@ install_missing() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" "${APT_GET[@]}" update -q
+  "${sudo[@]}" "${APT_GET[@]}" install -y -q --no-install-recommends "${missing[@]}"
 }
 
 # Configures and builds into build/ (or $FERRYWICK_BUILD_DIR).
@@ -41,4 +45,42 @@ build_project() {
   local dir="${FERRYWICK_BUILD_DIR:-$FERRYWICK_ROOT/build}"
   cmake -S "$FERRYWICK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${FERRYWICK_BUILD_TYPE:-RelWithDebInfo}" "$@"
   cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# Starts a private Xvfb on the first free display and returns once it accepts clients (the
+# server writes its display number to -displayfd only then). Sets XVFB_DISPLAY (":N") and
+# XVFB_PID; stop it with stop_xvfb, e.g. from an EXIT trap.
+XVFB_PID=""
+XVFB_DISPLAY=""
+start_xvfb() {
+  local ready log number=""
+  ready="$(mktemp)"
+  log="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >"$log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 300); do
+    number="$(head -n1 "$ready")"
+    [[ "$number" =~ ^[0-9]+$ ]] && break
+    number=""
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$ready"
+  if [ -z "$number" ]; then
+    echo "Xvfb did not come up:" >&2
+    cat "$log" >&2
+    rm -f "$log"
+    stop_xvfb
+    return 1
+  fi
+  rm -f "$log"
+  XVFB_DISPLAY=":$number"
+}
+
+stop_xvfb() {
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  fi
 }
