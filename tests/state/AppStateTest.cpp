@@ -1,6 +1,8 @@
 #include "FakePasteboard.h"
 #include "ImageInput.h"
+#include "IniPreferencesStore.h"
 #include "StateFixture.h"
+#include "StoredPreferences.h"
 #include "TestImages.h"
 
 #include <QBuffer>
@@ -26,6 +28,11 @@ QByteArray historyJson(int count, bool shuffled) {
         std::shuffle(uploads.begin(), uploads.end(), random);
     }
     return LastUpload::listToJson(uploads);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -105,6 +112,52 @@ private slots:
             QVERIFY(uploads[i - 1].date >= uploads[i].date);
         if (expected > 0)
             QCOMPARE(f->state->lastUpload(), std::optional(uploads.first()));
+    }
+
+    // The store the program uses, on a file an earlier version wrote: a restart keeps the
+    // settings, the history and paste mode.
+    void restartKeepsEverythingOnDisk() {
+        const QString path = m_home.filePath("restart/Ferrywick.conf");
+        QDir().mkpath(m_home.filePath("restart"));
+        QVERIFY(QFile::copy(StoredPreferences::filePath(), path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        auto disk = std::make_unique<IniPreferencesStore>(path);
+        auto f = makeState();
+        f->store = disk.get();
+        f->loginItems.enabled = true;
+        f->create(m_pasteboard, &m_server, configPath());
+        f->state->start();
+        QCOMPARE(f->state->settings(), StoredPreferences::settings());
+        QCOMPARE(f->state->recentUploads(), StoredPreferences::history());
+        QCOMPARE(f->state->lastUpload(), std::optional(StoredPreferences::history().first()));
+
+        // The test server in place of the stored host; no cleanup job on its account.
+        Settings s = f->state->settings();
+        s.host = m_server.hostAlias();
+        s.username.clear();
+        s.port.reset();
+        s.cleanupDays = 0;
+        f->state->setSettings(s);
+        const QString remote = uploadPng(*f->state, pngBytes(Qt::darkCyan), "restart.png");
+        QVERIFY(!remote.isEmpty());
+        f->state->setOn(true);
+        QTRY_VERIFY_WITH_TIMEOUT(f->state->isOn(), 30000);
+        const Settings settings = f->state->settings();
+        const QList<LastUpload> history = f->state->recentUploads();
+        QCOMPARE(history.size(), 4);
+        QVERIFY(readAll(path).contains(remote.toUtf8()));
+
+        f->state.reset();
+        disk = std::make_unique<IniPreferencesStore>(path);
+        f->store = disk.get();
+        f->create(m_pasteboard, &m_server, configPath());
+        f->state->start();
+        QCOMPARE(f->state->settings(), settings);
+        QCOMPARE(f->state->recentUploads(), history);
+        QCOMPARE(f->state->lastUpload(), std::optional(history.first()));
+        QVERIFY(f->state->isConnecting()); // paste mode comes back on by itself
+        QTRY_VERIFY_WITH_TIMEOUT(f->state->isOn(), 30000);
+        f->state->setOn(false);
     }
 
     void launchAtLoginAlignedAtStart() {

@@ -28,6 +28,9 @@ inline void useTemporaryHome(const QTemporaryDir& dir) {
 // An AppState over in-memory fakes, talking to `server` (when given) through its wrappers.
 struct StateUnderTest {
     MemoryPreferencesStore preferences;
+    // Where the state keeps its preferences: the in-memory store unless a test points it at
+    // another one before create().
+    PreferencesStore* store = &preferences;
     FakeLoginItemService loginItems;
     std::unique_ptr<AppState> state;
 
@@ -39,7 +42,7 @@ struct StateUnderTest {
     void create(Pasteboard& pasteboard, const SshServer* server, const QString& sshConfigPath) {
         state.reset();
         AppState::Collaborators c;
-        c.preferences = &preferences;
+        c.preferences = store;
         c.pasteboard = &pasteboard;
         c.loginItems = &loginItems;
         if (server)
