@@ -284,21 +284,43 @@ private slots:
         QCOMPARE(again.count(), 0);
     }
 
+    // However long an upload takes, the pulse ends only once 1.2 s have passed since the
+    // newest finished upload; so it is never cut short while a second upload lands inside it.
     void pulseLastsUntilAfterTheNewestUpload() {
         auto f = makeState();
         f->state->start();
         selectServer(*f->state);
-        QSignalSpy pulsing(f->state.get(), &AppState::menuBarPulsingChanged);
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> finished;
+        QList<qint64> pulseEnds;
+        connect(f->state.get(), &AppState::transferPulseIDChanged, this,
+                [&] { finished.append(clock.elapsed()); });
+        connect(f->state.get(), &AppState::menuBarPulsingChanged, this, [&] {
+            if (!f->state->menuBarPulsing())
+                pulseEnds.append(clock.elapsed());
+        });
+
         uploadPng(*f->state, pngBytes(Qt::darkGreen), "p1.png");
-        QTest::qWait(500);
+        QVERIFY(f->state->menuBarPulsing());
+        // The second upload starts into the first pulse, so a pulse that followed the first
+        // upload alone would end less than 0.9 s after the second one finished.
+        QTest::qWait(300);
         uploadPng(*f->state, pngBytes(Qt::darkBlue), "p2.png");
-        QElapsedTimer sinceSecond;
-        sinceSecond.start();
-        QCOMPARE(pulsing.count(), 1); // went true once and stayed true
         QVERIFY(f->state->menuBarPulsing());
         QTRY_VERIFY_WITH_TIMEOUT(!f->state->menuBarPulsing(), 5000);
-        QVERIFY(sinceSecond.elapsed() >= 1000);
-        QCOMPARE(pulsing.count(), 2);
+
+        QCOMPARE(finished.size(), 2);
+        QVERIFY(!pulseEnds.isEmpty());
+        for (const qint64 end : std::as_const(pulseEnds)) {
+            qint64 newest = -1;
+            for (const qint64 at : std::as_const(finished)) {
+                if (at <= end)
+                    newest = at;
+            }
+            QVERIFY2(end - newest >= 1000,
+                     qPrintable(QStringLiteral("the pulse ended %1 ms after an upload").arg(end - newest)));
+        }
     }
 
     void sameLocalFileInFlightIsDroppedSilently() {

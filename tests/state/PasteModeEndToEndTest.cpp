@@ -84,10 +84,14 @@ private slots:
         const QByteArray b = pngBytes(Qt::blue);
         const int start = uploadsSoFar();
 
+        QSignalSpy statusChanges(&state, &AppState::statusTextChanged);
         copyWithXclip(a, "image/png"); // the same image again
         copyWithXclip("some text", "UTF8_STRING");
         copyWithXclip(a, "image/png");
-        QTest::qWait(1500); // the watcher's fallback tick runs every second; nothing may arrive
+        // The watcher looks at each change from a queued call and starts an upload from
+        // there, announcing it at once: once those calls have run, nothing may have started.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(statusChanges.count(), 0);
         QCOMPARE(uploadsSoFar(), start);
 
         copyWithXclip(b, "image/png");

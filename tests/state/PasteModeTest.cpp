@@ -1,3 +1,4 @@
+#include "ChildProcesses.h"
 #include "FakePasteboard.h"
 #include "ImageSource.h"
 #include "StateFixture.h"
@@ -139,15 +140,18 @@ private slots:
         Settings s = state().settings();
         s.host = m_server.hostAlias();
         state().setSettings(s);
+        m_server.clearInvocations();
         state().setOn(true);
         QVERIFY(state().isConnecting());
         state().setOn(false);
         QCOMPARE(state().statusText(), QStringLiteral("Paused."));
         QVERIFY(!state().isConnecting());
-        // The test that was running ends without turning paste mode on; nothing is
-        // announced, so give it well over a loopback connection's time.
+        // The test that was running ends without turning paste mode on. It announces
+        // nothing, so wait for its ssh (and the closing of the shared connection) to end.
         QSignalSpy isOn(&state(), &AppState::isOnChanged);
-        QTest::qWait(3000);
+        QTRY_VERIFY(!m_server.invocations().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(childProcessesSettled({QStringLiteral("ssh"), QStringLiteral("scp")}),
+                                 30000);
         QCOMPARE(isOn.count(), 0);
         QVERIFY(!state().isOn());
     }
