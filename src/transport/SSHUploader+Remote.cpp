@@ -6,9 +6,7 @@
 
 #include <algorithm>
 
-namespace {
-
-bool isLegacyProtocolHint(const QString& output) {
+bool SSHUploader::isLegacyProtocolHint(const QString& output) {
     const QString low = output.toLower();
     for (const char* word : {"subsystem", "sftp", "protocol", "expand-path"}) {
         if (low.contains(QLatin1String(word)))
@@ -21,8 +19,6 @@ bool isLegacyProtocolHint(const QString& output) {
         return line.trimmed().endsWith(QLatin1String("scp: connection closed"));
     });
 }
-
-} // namespace
 
 QCoro::Task<QString> SSHUploader::resolveRemoteDir(Settings settings) {
     const QString host = Text::trimmed(settings.host);
@@ -104,11 +100,16 @@ QCoro::Task<> SSHUploader::scp(QString localPath, QString remotePath, Settings s
         co_return;
     if (!isLegacyProtocolHint(combinedOutput(first)))
         requireSuccess(first);
+    co_await scpLegacy(localPath, remotePath, settings);
+}
 
+QCoro::Task<> SSHUploader::scpLegacy(QString localPath, QString remotePath, Settings settings) {
+    requireSafeTarget(settings);
     // The legacy protocol hands the path to the remote shell, which would otherwise split
-    // and expand it; SFTP above takes it literally.
+    // and expand it; SFTP takes it literally.
     QStringList legacy{QStringLiteral("-O")};
-    legacy << scpBaseArgs(settings) << source << target + shellQuote(remotePath);
+    legacy << scpBaseArgs(settings) << QFileInfo(localPath).absoluteFilePath()
+           << settings.hostTarget() + QLatin1Char(':') + shellQuote(remotePath);
     requireSuccess(co_await run(m_scpPath, legacy, copyTimeout));
 }
 

@@ -13,16 +13,19 @@
 #include <limits>
 #include <sys/stat.h>
 
-SSHUploader::SSHUploader(QString sshPath, QString scpPath)
+SSHUploader::SSHUploader(QString sshPath, QString scpPath, QString sftpPath)
     : m_sshPath(std::move(sshPath))
-    , m_scpPath(std::move(scpPath)) {}
+    , m_scpPath(std::move(scpPath))
+    , m_sftpPath(sftpPath.isEmpty() ? QFileInfo(m_scpPath).dir().filePath(QStringLiteral("sftp"))
+                                    : std::move(sftpPath)) {}
 
-QCoro::Task<ProcessResult> SSHUploader::run(QString executable, QStringList arguments,
-                                            double timeoutSeconds) {
+QCoro::Task<ProcessResult> SSHUploader::run(QString executable, QStringList arguments, double timeoutSeconds,
+                                            QByteArray input) {
     QProcess process;
     process.setProgram(executable);
     process.setArguments(arguments);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    if (input.isEmpty())
+        process.setInputChannelMode(QProcess::ForwardedInputChannel);
 
     bool timedOut = false;
     QTimer limit;
@@ -38,6 +41,10 @@ QCoro::Task<ProcessResult> SSHUploader::run(QString executable, QStringList argu
     QObject::connect(&killTimer, &QTimer::timeout, &process, [&] { process.kill(); });
 
     process.start();
+    if (!input.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
     limit.start(int(std::clamp(timeoutSeconds * 1000.0, 0.0, double(std::numeric_limits<int>::max()))));
     co_await ProcessEndAwaiter(&process);
     limit.stop();

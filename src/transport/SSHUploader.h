@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BatchFile.h"
+#include "BatchFileOutcome.h"
 #include "CleanupOutcome.h"
 #include "ProcessLaunchError.h"
 #include "ProcessResult.h"
@@ -24,13 +26,18 @@ public:
     static constexpr double closeMasterTimeout = 5;
     static constexpr double killGraceSeconds = 2;
 
+    // sftp is looked for beside scp unless given: OpenSSH installs the two together.
     explicit SSHUploader(QString sshPath = QStringLiteral("/usr/bin/ssh"),
-                         QString scpPath = QStringLiteral("/usr/bin/scp"));
+                         QString scpPath = QStringLiteral("/usr/bin/scp"), QString sftpPath = {});
     SSHUploader(const SSHUploader&) = delete;
     SSHUploader& operator=(const SSHUploader&) = delete;
 
     // Throws SSHUploaderError or ProcessLaunchError.
     QCoro::Task<UploadResult> upload(QString localPath, QString filename, Settings settings);
+    // Never throws. Sends the files through one SFTP session over the shared connection and
+    // returns one outcome per file, in order; each outcome is what upload() of that file alone
+    // would have given. Servers without SFTP get the files one by one.
+    QCoro::Task<QList<BatchFileOutcome>> uploadBatch(QList<BatchFile> files, Settings settings);
     // Never throws; exactly "Connection OK." on success.
     QCoro::Task<QString> testConnection(Settings settings);
     // Never throws; success messages begin "Remote cleanup".
@@ -39,7 +46,9 @@ public:
     QCoro::Task<> closeMaster(Settings settings);
 
     // Throws ProcessLaunchError when the program cannot be started; any exit status is a result.
-    static QCoro::Task<ProcessResult> run(QString executable, QStringList arguments, double timeoutSeconds);
+    // input, when not empty, is the child's whole standard input.
+    static QCoro::Task<ProcessResult> run(QString executable, QStringList arguments, double timeoutSeconds,
+                                          QByteArray input = {});
 
     // Command lines.
     static QStringList sshBaseArgs(const Settings& settings);
@@ -58,10 +67,15 @@ public:
     static QString normalizeRemotePath(const QString& path);
     static QString joinRemote(const QString& folder, const QString& name);
     static QString shellQuote(const QString& text);
+    // One sftp batch line that puts localPath at remotePath, both taken literally; none when
+    // the paths cannot be written on one line.
+    static std::optional<QByteArray> sftpPutLine(const QString& localPath, const QString& remotePath);
 
     // Failure messages.
     static QString mapError(int status, const QString& output);
     static std::optional<QString> extractFirstURL(const QString& text);
+    // Whether a failed copy's output says the server lacks the SFTP service.
+    static bool isLegacyProtocolHint(const QString& output);
 
     // Remote cleanup job. The tasks throw SSHUploaderError or ProcessLaunchError.
     QCoro::Task<CleanupOutcome> configureCleanup(QString remoteDir, Settings settings);
@@ -73,6 +87,7 @@ public:
 
     const QString& sshPath() const { return m_sshPath; }
     const QString& scpPath() const { return m_scpPath; }
+    const QString& sftpPath() const { return m_sftpPath; }
     const QHash<QString, QString>& cachedHome() const { return m_cachedHome; }
     const QSet<QString>& ensuredDirs() const { return m_ensuredDirs; }
 
@@ -82,9 +97,14 @@ private:
     // Fails with the table message unless the command exited with 0.
     static void requireSuccess(const ProcessResult& result);
     static QString ensuredKey(const Settings& settings, const QString& dir);
+    // scp with the legacy protocol only, for a server already known to refuse SFTP.
+    QCoro::Task<> scpLegacy(QString localPath, QString remotePath, Settings settings);
+    // One single-file copy, its failure turned into an outcome.
+    QCoro::Task<BatchFileOutcome> copyOne(BatchFile file, QString remotePath, Settings settings, bool legacy);
 
     QString m_sshPath;
     QString m_scpPath;
+    QString m_sftpPath;
     QHash<QString, QString> m_cachedHome;
     QSet<QString> m_ensuredDirs;
 };

@@ -335,7 +335,8 @@ bool SshServer::writeClientFiles() {
             .toUtf8();
     };
     return writeFile(sshWrapper(), wrapper(QStringLiteral("ssh")), 0755) &&
-           writeFile(scpWrapper(), wrapper(QStringLiteral("scp")), 0755);
+           writeFile(scpWrapper(), wrapper(QStringLiteral("scp")), 0755) &&
+           writeFile(sftpWrapper(), wrapper(QStringLiteral("sftp")), 0755);
 }
 
 bool SshServer::makeToolFolderWithoutCrontab(const QString& folder) {
@@ -370,6 +371,9 @@ QString SshServer::sshWrapper() const {
 }
 QString SshServer::scpWrapper() const {
     return path(QStringLiteral("scp"));
+}
+QString SshServer::sftpWrapper() const {
+    return path(QStringLiteral("sftp"));
 }
 QString SshServer::remoteHome() const {
     return path(QStringLiteral("home"));

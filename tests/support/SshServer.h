@@ -55,6 +55,8 @@ public:
     QString configPath() const;
     QString sshWrapper() const;
     QString scpWrapper() const;
+    // Beside the scp wrapper, where SSHUploader looks for sftp.
+    QString sftpWrapper() const;
     // The HOME of the server's sessions, on this machine's file system.
     QString remoteHome() const;
     QString remoteUser() const { return m_user; }

@@ -5,6 +5,7 @@
 int runRulesTest(int argc, char** argv);
 int runRunnerTest(int argc, char** argv);
 int runRemoteUploadTest(int argc, char** argv);
+int runBatchUploadTest(int argc, char** argv);
 int runCleanupTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     failures += runRulesTest(argc, argv);
     failures += runRunnerTest(argc, argv);
     failures += runRemoteUploadTest(argc, argv);
+    failures += runBatchUploadTest(argc, argv);
     failures += runCleanupTest(argc, argv);
     return failures;
 }
