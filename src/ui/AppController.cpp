@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <malloc.h>
+
 AppController::Parts AppController::systemParts() {
     Parts parts;
     parts.preferences = std::make_unique<IniPreferencesStore>();
@@ -108,10 +110,11 @@ void AppController::showSettingsWindow() {
 bool AppController::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_mainWindow)
         return QObject::eventFilter(watched, event);
-    // Closing only hides: the same window, with its page and fields, comes back.
+    // Closing hides the window at once and releases it right after, outside its own event.
     if (event->type() == QEvent::Close) {
         event->ignore();
         m_mainWindow->hide();
+        QMetaObject::invokeMethod(this, &AppController::releaseMainWindow, Qt::QueuedConnection);
         return true;
     }
     // Ctrl+, is matched here rather than by a QShortcut: under QApplication a
@@ -154,8 +157,10 @@ void AppController::createMainWindow() {
     m_mainWindow->resize(size);
     m_mainWindow->setMinimumSize(size);
     m_mainWindow->setMaximumSize(size);
-    if (QScreen* screen =
-            m_mainWindow->screen() ? m_mainWindow->screen() : QGuiApplication::primaryScreen()) {
+    if (m_windowPosition) {
+        m_mainWindow->setPosition(*m_windowPosition);
+    } else if (QScreen* screen =
+                   m_mainWindow->screen() ? m_mainWindow->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         m_mainWindow->setPosition(area.x() + (area.width() - windowSize) / 2,
                                   area.y() + (area.height() - windowSize) / 2);
@@ -168,6 +173,20 @@ void AppController::createMainWindow() {
                 if (!visible)
                     window->releaseResources();
             });
+}
+
+void AppController::releaseMainWindow() {
+    // Opened again before this ran: it stays.
+    if (!m_mainWindow || m_mainWindow->isVisible())
+        return;
+    // The program spends most of its day with the window closed; the scene and the engine are
+    // most of its memory. Pages, panels and history live in the state and come back with the
+    // new window; only fields typed but not saved are lost, as when a panel is dismissed.
+    m_windowPosition = m_mainWindow->position();
+    delete m_mainWindow.data();
+    m_engine.reset();
+    // glibc would otherwise keep the freed pages of the scene in its arenas.
+    ::malloc_trim(0);
 }
 
 void AppController::updateTrayIcon() {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppState;
 class MenuBarContent;
@@ -52,7 +53,7 @@ public:
 
     AppState& state() { return *m_state; }
     Updater& updater() { return *m_updater; }
-    // Empty until the main window is first shown.
+    // Empty until the main window is shown, and again soon after it was closed.
     QQuickWindow* mainWindow() const { return m_mainWindow; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
     MenuBarContent* menu() const { return m_menu.get(); }
@@ -66,6 +67,8 @@ protected:
 
 private:
     void createMainWindow();
+    // Destroys the closed window's scene and its QML engine; showMainWindow() builds them anew.
+    void releaseMainWindow();
     void updateTrayIcon();
 
     std::unique_ptr<PreferencesStore> m_preferences;
@@ -76,6 +79,8 @@ private:
     QUrl m_mainQml;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_mainWindow;
+    // Where the user left the window before it was released.
+    std::optional<QPoint> m_windowPosition;
     std::unique_ptr<MenuBarContent> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
 };

@@ -142,6 +142,26 @@ private slots:
         QCOMPARE(state.recentUploads().size(), 1);
         QCOMPARE(state.recentUploads().first().host, alias);
 
+        // Closed and opened ten times: each time a new scene, on the page, with the panel and
+        // the history the state holds, and paste mode still on.
+        state.setSelectedPage(AppPage::paste);
+        state.setActivePanel(ActivePanel{ActivePanel::Kind::recentUploads, {}});
+        for (int round = 0; round < 10; ++round) {
+            QPointer<QQuickWindow> closing = controller.mainWindow();
+            closing->close();
+            QTRY_VERIFY(!closing);
+            controller.showMainWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(controller.mainWindow()));
+            const WindowDriver reopened(controller.mainWindow());
+            QTRY_VERIFY(reopened.find(QStringLiteral("sidePanel")));
+            QQuickItem* rows = reopened.find(QStringLiteral("recentRows"));
+            QVERIFY(rows);
+            QCOMPARE(rows->property("count").toInt(), 1);
+            QCOMPARE(reopened.find(QStringLiteral("statusTitle"))->property("text").toString(),
+                     "Paste mode is on");
+        }
+        QVERIFY(state.isOn());
+
         state.setOn(false);
         QVERIFY(!state.isOn());
     }

@@ -95,22 +95,38 @@ private slots:
         QCOMPARE(root->property("canCheck").toBool(), c.controller->updater().canCheckForUpdates());
     }
 
-    void closingOnlyHidesTheSameWindow() {
+    // A closed window gives its scene and engine back; opening builds them anew from the state.
+    void closedWindowIsReleasedAndComesBackAsItWas() {
         ControllerUnderTest c;
         c.launch("ItemRoot.qml");
-        QQuickWindow* window = c.window();
-        QObject* root = c.root();
         c.controller->state().setSelectedPage(AppPage::hosts);
+        for (int round = 0; round < 10; ++round) {
+            QPointer<QQuickWindow> window = c.window();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            window->setPosition(window->position() + QPoint(3, 2));
+            const QPoint position = window->position();
+            window->close();
+            QVERIFY(!window->isVisible());
+            QTRY_VERIFY(!window);
+            QCOMPARE(c.controller->mainWindow(), nullptr);
 
+            findItem(*c.controller->menu(), "Open Ferrywick...")->trigger();
+            QVERIFY(c.window() && c.window()->isVisible());
+            QCOMPARE(c.window()->position(), position);
+            QCOMPARE(c.root()->property("page").toString(), "hosts");
+        }
+    }
+
+    void windowOpenedAgainBeforeItsReleaseIsKept() {
+        ControllerUnderTest c;
+        c.launch("ItemRoot.qml");
+        QPointer<QQuickWindow> window = c.window();
         window->close();
-        QVERIFY(!window->isVisible());
-        QCOMPARE(c.controller->mainWindow(), window);
-
-        findItem(*c.controller->menu(), "Open Ferrywick...")->trigger();
+        c.controller->showMainWindow();
+        QCoreApplication::processEvents();
+        QVERIFY(window);
         QVERIFY(window->isVisible());
-        QCOMPARE(c.controller->mainWindow(), window);
-        QCOMPARE(c.root(), root);
-        QCOMPARE(root->property("page").toString(), "hosts");
+        QCOMPARE(c.controller->mainWindow(), window.data());
     }
 
     void ctrlCommaShowsSettingsAndClosesThePanel() {
