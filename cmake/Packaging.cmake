@@ -1,5 +1,5 @@
-# Installs the program with its desktop entry, icon and AppStream metainfo in the standard
-# places, and describes the Debian package `cpack -G DEB` builds from that installation.
+# Installs the program with its desktop entries, icon, AppStream metainfo, manual page and
+# bash completion in the standard places, and describes the Debian package `cpack -G DEB` builds from that installation.
 include(GNUInstallDirs)
 
 set(FERRYWICK_APPSTREAM_ID app.ferrywick.Ferrywick)
@@ -9,7 +9,11 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/${FERRYWICK_APPSTREAM_ID}.metainf
                ${PROJECT_BINARY_DIR}/packaging/${FERRYWICK_APPSTREAM_ID}.metainfo.xml @ONLY)
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/ferrywick.desktop
+              ${PROJECT_SOURCE_DIR}/packaging/ferrywick-upload.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/ferrywick.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/ferrywick.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ferrywick)
 install(FILES ${PROJECT_SOURCE_DIR}/src/ui/resources/ferrywick.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/${FERRYWICK_APPSTREAM_ID}.metainfo.xml

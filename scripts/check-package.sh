@@ -42,14 +42,23 @@ DEBIAN_FRONTEND=noninteractive "${APT_GET[@]}" install -y -q --no-install-recomm
 mapfile -t files < <(dpkg -L ferrywick | while read -r path; do [ -f "$path" ] && echo "$path"; done)
 
 for path in /usr/bin/ferrywick /usr/share/applications/ferrywick.desktop \
+            /usr/share/applications/ferrywick-upload.desktop \
             /usr/share/icons/hicolor/scalable/apps/ferrywick.svg \
-            /usr/share/metainfo/app.ferrywick.Ferrywick.metainfo.xml; do
+            /usr/share/metainfo/app.ferrywick.Ferrywick.metainfo.xml \
+            /usr/share/man/man1/ferrywick.1 /usr/share/bash-completion/completions/ferrywick; do
   [ -f "$path" ] || fail "$path is not installed"
 done
 [ "$(command -v ferrywick)" = /usr/bin/ferrywick ] || fail "ferrywick is not on PATH"
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate /usr/share/applications/ferrywick.desktop || fail "the desktop entry is not valid"
-fi
+desktop-file-validate /usr/share/applications/ferrywick.desktop /usr/share/applications/ferrywick-upload.desktop \
+  || fail "a desktop entry is not valid"
+# The command line works without a display and without a running instance.
+env -i PATH=/usr/bin:/bin HOME="$work" ferrywick --help >"$work/help.txt" || fail "ferrywick --help fails"
+grep -q 'upload' "$work/help.txt" || fail "ferrywick --help does not list the commands"
+MANWIDTH=80 man -l /usr/share/man/man1/ferrywick.1 >/dev/null 2>"$work/man.log" \
+  && [ ! -s "$work/man.log" ] || { cat "$work/man.log"; fail "the manual page does not format cleanly"; }
+bash -c 'source /usr/share/bash-completion/completions/ferrywick
+         COMP_WORDS=(ferrywick st); COMP_CWORD=1; _ferrywick; [ "${COMPREPLY[*]}" = status ]' \
+  || fail "the bash completion does not complete commands"
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net /usr/share/metainfo/app.ferrywick.Ferrywick.metainfo.xml \
     || fail "the AppStream metainfo is not valid"

@@ -15,7 +15,7 @@ RUNTIME_PACKAGES=(
 )
 TEST_PACKAGES=(
   qml6-module-qttest openssh-server cron xvfb xauth xclip xdotool trayer
-  sway wl-clipboard
+  sway wl-clipboard desktop-file-utils man-db
 )
 
 # apt-get that waits for another package manager (unattended upgrades, a second run) to finish

@@ -1,5 +1,8 @@
 #include "AppController.h"
 #include "AppState.h"
+#include "CommandClient.h"
+#include "CommandHandler.h"
+#include "CommandLine.h"
 #include "PasteboardSelection.h"
 #include "SingleInstance.h"
 
@@ -8,7 +11,37 @@
 
 #include <cstdio>
 
+namespace {
+
+// A command talks to the running instance and needs no display.
+int runCommand(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ferrywick"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FERRYWICK_VERSION));
+    const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments());
+    switch (commandLine.action) {
+    case CommandLine::Action::help:
+        std::fputs(commandLine.helpText.toUtf8().constData(), stdout);
+        return 0;
+    case CommandLine::Action::version:
+        std::printf("ferrywick %s\n", FERRYWICK_VERSION);
+        return 0;
+    case CommandLine::Action::usageError:
+        std::fprintf(stderr, "ferrywick: %s\nTry 'ferrywick --help'.\n", qPrintable(commandLine.error));
+        return 2;
+    case CommandLine::Action::launch:
+    case CommandLine::Action::command:
+        break;
+    }
+    CommandClient client(SingleInstance::defaultSocketPath(), QCoreApplication::applicationFilePath());
+    return client.run(commandLine);
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    if (argc > 1)
+        return runCommand(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("Ferrywick needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set).\n", stderr);
@@ -38,6 +71,9 @@ int main(int argc, char* argv[]) {
     AppController controller(std::move(parts));
     QObject::connect(&instance, &SingleInstance::activationRequested, &controller,
                      &AppController::showMainWindow);
+    CommandHandler commands(controller.state());
+    instance.setRequestHandler(
+        [&commands](InstanceRequest request) { return commands.handle(std::move(request)); });
     controller.launch();
     if (const QString note = clipboardPath.statusSentence(); !note.isEmpty())
         controller.state().setStatus(note, StatusKind::ready);

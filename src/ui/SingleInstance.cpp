@@ -10,6 +10,8 @@
 
 namespace {
 
+// What a plain second launch sends; kept as a bare word so that launches of any
+// version raise any other version's window.
 const QByteArray activateMessage = QByteArrayLiteral("activate\n");
 constexpr int connectTimeoutMs = 2000;
 
@@ -89,16 +91,48 @@ bool SingleInstance::listen() {
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                while (socket->canReadLine()) {
-                    if (socket->readLine() == activateMessage)
-                        emit activationRequested();
-                }
-                // Anything else is not from us; it gets no more than a line's worth of buffer.
-                if (socket->bytesAvailable() > activateMessage.size())
-                    socket->abort();
-            });
+            connect(socket, &QObject::destroyed, this, [this, socket] { m_busy.remove(socket); });
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequests(socket); });
         }
     });
     return true;
+}
+
+void SingleInstance::readRequests(QLocalSocket* socket) {
+    while (!m_busy.contains(socket) && socket->canReadLine()) {
+        const QByteArray line = socket->readLine();
+        if (line == activateMessage) {
+            emit activationRequested();
+            continue;
+        }
+        std::variant<InstanceRequest, QString> parsed = InstanceRequest::fromLine(line);
+        if (const QString* error = std::get_if<QString>(&parsed)) {
+            socket->write(InstanceReply::failure(*error).toLine());
+            continue;
+        }
+        m_busy.insert(socket);
+        answer(socket, std::get<InstanceRequest>(std::move(parsed)));
+    }
+    // A line that never ends is not a request; it gets no more buffer.
+    if (!socket->canReadLine() && socket->bytesAvailable() > InstanceRequest::maxLineBytes) {
+        socket->write(InstanceReply::failure(QStringLiteral("The request is too long.")).toLine());
+        socket->flush();
+        socket->disconnectFromServer();
+    }
+}
+
+QCoro::Task<> SingleInstance::answer(QPointer<QLocalSocket> socket, InstanceRequest request) {
+    QPointer<SingleInstance> self(this);
+    InstanceReply reply = InstanceReply::success();
+    if (request.command == InstanceRequest::Command::activate)
+        emit activationRequested();
+    else if (m_handler)
+        reply = co_await m_handler(std::move(request));
+    else
+        reply = InstanceReply::failure(QStringLiteral("This Ferrywick takes no commands."));
+    if (!self || !socket)
+        co_return;
+    m_busy.remove(socket.data());
+    socket->write(reply.toLine());
+    readRequests(socket.data());
 }

@@ -1,12 +1,23 @@
 #pragma once
 
+#include "InstanceReply.h"
+#include "InstanceRequest.h"
+
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
+class QLocalSocket;
 
 // One Ferrywick per user: the first process listens on a socket in the user's
 // private runtime folder; a later launch asks it to show its window and leaves.
+// Commands from the command line arrive on the same socket, one JSON line each
+// (InstanceRequest), and get one line back (InstanceReply).
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -26,6 +37,10 @@ public:
 
     Role claim();
 
+    // Answers every request but "activate", which emits activationRequested().
+    using RequestHandler = std::function<QCoro::Task<InstanceReply>(InstanceRequest)>;
+    void setRequestHandler(RequestHandler handler) { m_handler = std::move(handler); }
+
     QString errorString() const { return m_errorString; }
 
 signals:
@@ -34,8 +49,13 @@ signals:
 private:
     bool activateRunning();
     bool listen();
+    void readRequests(QLocalSocket* socket);
+    QCoro::Task<> answer(QPointer<QLocalSocket> socket, InstanceRequest request);
 
     QString m_socketPath;
     QLocalServer* m_server = nullptr;
     QString m_errorString;
+    RequestHandler m_handler;
+    // Connections whose request is still being answered; their next line waits.
+    QSet<QLocalSocket*> m_busy;
 };

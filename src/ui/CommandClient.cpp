@@ -1,0 +1,166 @@
+#include "CommandClient.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+constexpr int connectTimeoutMs = 2000;
+constexpr int startTimeoutMs = 30000;
+
+bool mayStartProgram(InstanceRequest::Command command) {
+    return command == InstanceRequest::Command::activate || command == InstanceRequest::Command::on ||
+           command == InstanceRequest::Command::toggle || command == InstanceRequest::Command::upload;
+}
+
+QByteArray line(const QString& text) {
+    return text.toUtf8() + '\n';
+}
+
+} // namespace
+
+CommandClient::CommandClient(QString socketPath, QString programPath, FILE* out, FILE* err)
+    : m_socketPath(std::move(socketPath))
+    , m_programPath(std::move(programPath))
+    , m_out(out)
+    , m_err(err) {}
+
+int CommandClient::run(const CommandLine& commandLine) {
+    InstanceReply reply;
+    Exchange outcome = exchange(commandLine.request, reply);
+    if (outcome == Exchange::notRunning) {
+        if (!mayStartProgram(commandLine.request.command)) {
+            printError(QStringLiteral("Ferrywick is not running."));
+            return 1;
+        }
+        if (!startProgram()) {
+            printError(m_failure);
+            return 1;
+        }
+        outcome = exchange(commandLine.request, reply);
+    }
+    if (outcome != Exchange::answered) {
+        printError(outcome == Exchange::notRunning ? QStringLiteral("Ferrywick stopped before it answered.")
+                                                   : m_failure);
+        return 1;
+    }
+    return report(commandLine, reply);
+}
+
+CommandClient::Exchange CommandClient::exchange(const InstanceRequest& request, InstanceReply& reply) {
+    if (m_socketPath.isEmpty())
+        return Exchange::notRunning;
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return Exchange::notRunning;
+    socket.write(request.toLine());
+    // Uploads and connection tests take as long as the server needs; the instance's own
+    // time limits end them.
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(-1)) {
+            m_failure = QStringLiteral("Ferrywick closed the connection without an answer; "
+                                       "it may be an older version. Quit it and start it again.");
+            return Exchange::failed;
+        }
+    }
+    const std::optional<InstanceReply> parsed = InstanceReply::fromLine(socket.readLine());
+    if (!parsed) {
+        m_failure = QStringLiteral("Ferrywick answered in a form this command does not understand.");
+        return Exchange::failed;
+    }
+    reply = *parsed;
+    return Exchange::answered;
+}
+
+bool CommandClient::startProgram() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        m_failure = QStringLiteral("Ferrywick is not running and cannot start without a graphical session "
+                                   "(no DISPLAY or WAYLAND_DISPLAY is set).");
+        return false;
+    }
+    QProcess process;
+    process.setProgram(m_programPath);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        m_failure = QStringLiteral("Ferrywick could not be started: %1").arg(process.errorString());
+        return false;
+    }
+    const QDeadlineTimer deadline(startTimeoutMs);
+    while (!deadline.hasExpired()) {
+        QLocalSocket probe;
+        probe.connectToServer(m_socketPath);
+        if (probe.waitForConnected(connectTimeoutMs))
+            return true;
+        // Another launch may have won the socket, so a started program that ended is not
+        // yet a failure; only one that ended with nobody listening is.
+        if (::kill(static_cast<pid_t>(pid), 0) != 0) {
+            probe.connectToServer(m_socketPath);
+            if (probe.waitForConnected(connectTimeoutMs))
+                return true;
+            m_failure = QStringLiteral("Ferrywick was started but ended at once.");
+            return false;
+        }
+        QThread::msleep(100);
+    }
+    m_failure = QStringLiteral("Ferrywick was started but did not come up within %1 seconds.")
+                    .arg(startTimeoutMs / 1000);
+    return false;
+}
+
+int CommandClient::report(const CommandLine& commandLine, const InstanceReply& reply) {
+    switch (commandLine.request.command) {
+    case InstanceRequest::Command::status:
+        if (!reply.status)
+            break;
+        if (commandLine.json) {
+            std::fputs(QJsonDocument(reply.status->toJson()).toJson(QJsonDocument::Indented).constData(),
+                       m_out);
+        } else {
+            const InstanceReply::Status& s = *reply.status;
+            const QString none = QStringLiteral("none");
+            std::fputs(line(QStringLiteral("Host: %1").arg(s.host.isEmpty() ? none : s.host)).constData(),
+                       m_out);
+            std::fputs(line(QStringLiteral("Paste mode: %1").arg(s.pasteMode ? "on" : "off")).constData(),
+                       m_out);
+            std::fputs(line(QStringLiteral("Connection: %1").arg(s.connectionPhase)).constData(), m_out);
+            std::fputs(line(QStringLiteral("Last upload: %1")
+                                .arg(s.lastUploadPath.isEmpty() ? none : s.lastUploadPath))
+                           .constData(),
+                       m_out);
+            std::fputs(line(QStringLiteral("Status: %1").arg(s.statusText)).constData(), m_out);
+        }
+        break;
+    case InstanceRequest::Command::upload:
+        for (const InstanceReply::FileResult& file : reply.files) {
+            if (!file.remotePath.isEmpty())
+                std::fputs(line(file.remotePath).constData(), m_out);
+            else
+                printError(QStringLiteral("%1: %2").arg(file.file, file.error));
+        }
+        break;
+    case InstanceRequest::Command::copyLast:
+        if (!reply.remotePath.isEmpty())
+            std::fputs(line(reply.remotePath).constData(), m_out);
+        break;
+    default:
+        break;
+    }
+    if (!reply.ok && !reply.message.isEmpty())
+        printError(reply.message);
+    std::fflush(m_out);
+    return reply.ok ? 0 : 1;
+}
+
+void CommandClient::printError(const QString& sentence) {
+    std::fputs(line(QStringLiteral("ferrywick: ") + sentence).constData(), m_err);
+    std::fflush(m_err);
+}

@@ -1,0 +1,133 @@
+#include "CommandHandler.h"
+
+#include "AppState.h"
+#include "ImageInput.h"
+
+#include <QCoroSignal>
+#include <QFileInfo>
+
+namespace {
+
+const QString stateGone = QStringLiteral("Ferrywick is quitting.");
+
+} // namespace
+
+CommandHandler::CommandHandler(AppState& state)
+    : m_state(&state) {}
+
+QCoro::Task<InstanceReply> CommandHandler::handle(InstanceRequest request) {
+    if (!m_state)
+        co_return InstanceReply::failure(stateGone);
+    switch (request.command) {
+    case InstanceRequest::Command::on:
+        co_return co_await turnOn(request.host);
+    case InstanceRequest::Command::off:
+        co_return turnOff();
+    case InstanceRequest::Command::toggle:
+        // As the power button: a connection still being tried counts as on.
+        if (m_state->isOn() || m_state->isConnecting())
+            co_return turnOff();
+        co_return co_await turnOn(QString());
+    case InstanceRequest::Command::upload:
+        co_return co_await upload(request.files);
+    case InstanceRequest::Command::status: {
+        InstanceReply reply = InstanceReply::success();
+        reply.status = status();
+        co_return reply;
+    }
+    case InstanceRequest::Command::copyLast:
+        co_return copyLast();
+    case InstanceRequest::Command::activate:
+        break;
+    }
+    co_return InstanceReply::success();
+}
+
+InstanceReply::Status CommandHandler::status() const {
+    const std::optional<LastUpload>& last = m_state->lastUpload();
+    return {m_state->settings().host.trimmed(),  m_state->isOn(),       toName(m_state->connectionPhase()),
+            last ? last->remotePath : QString(), m_state->statusText(), toName(m_state->statusKind())};
+}
+
+QCoro::Task<InstanceReply> CommandHandler::turnOn(QString host) {
+    if (!host.isEmpty() && host != m_state->settings().host.trimmed()) {
+        // The picker offers only the hosts of the config file; so does the command.
+        m_state->reloadHosts();
+        if (!m_state->sshHosts().contains(host))
+            co_return InstanceReply::failure(
+                QStringLiteral("There is no host \u201c%1\u201d in your SSH config.").arg(host));
+        m_state->selectHost(host);
+    }
+    if (!m_state->isOn() && !m_state->isConnecting())
+        m_state->setOn(true);
+    if (!co_await connectionSettled())
+        co_return InstanceReply::failure(stateGone);
+    if (m_state->isOn())
+        co_return InstanceReply::success();
+    co_return InstanceReply::failure(m_state->statusText());
+}
+
+InstanceReply CommandHandler::turnOff() {
+    m_state->setOn(false);
+    return InstanceReply::success();
+}
+
+QCoro::Task<InstanceReply> CommandHandler::upload(QStringList files) {
+    // A program just started by this command may still be turning paste mode back on.
+    if (!co_await connectionSettled())
+        co_return InstanceReply::failure(stateGone);
+    if (m_state->settings().host.trimmed().isEmpty())
+        co_return InstanceReply::failure(QStringLiteral("Pick an SSH host first."));
+
+    InstanceReply reply = InstanceReply::success();
+    QStringList sent;
+    for (const QString& file : std::as_const(files)) {
+        const QFileInfo info(file);
+        QString refusal;
+        if (!info.exists())
+            refusal = QStringLiteral("No such file.");
+        else if (info.isDir())
+            refusal = QStringLiteral("Folders can't be uploaded.");
+        else if (!info.isReadable())
+            refusal = QStringLiteral("The file can't be read.");
+        if (!refusal.isEmpty()) {
+            reply.files.append({file, QString(), refusal});
+            continue;
+        }
+        const std::optional<LastUpload> before = m_state->lastUpload();
+        co_await m_state->uploadPipeline(ImageInput::rawFile(file), true);
+        if (!m_state)
+            co_return InstanceReply::failure(stateGone);
+        const std::optional<LastUpload>& after = m_state->lastUpload();
+        if (after && (!before || after->id != before->id)) {
+            reply.files.append({file, after->remotePath, QString()});
+            sent.append(after->remotePath);
+        } else {
+            reply.files.append({file, QString(), m_state->statusText()});
+        }
+    }
+    if (!sent.isEmpty() && sent.size() > 1 && m_state->settings().autoCopyPath) {
+        m_state->copyRemotePath(sent.join(QLatin1Char('\n')));
+        m_state->setStatus(QStringLiteral("Uploaded %1 files and copied their paths.").arg(sent.size()),
+                           StatusKind::success);
+    }
+    reply.ok = sent.size() == files.size();
+    co_return reply;
+}
+
+InstanceReply CommandHandler::copyLast() {
+    const std::optional<LastUpload> last = m_state->lastUpload();
+    // Also when there is none: the window's status line says so, as for the tray item.
+    m_state->copyLastRemotePath();
+    if (!last)
+        return InstanceReply::failure(m_state->statusText());
+    InstanceReply reply = InstanceReply::success();
+    reply.remotePath = last->remotePath;
+    return reply;
+}
+
+QCoro::Task<bool> CommandHandler::connectionSettled() {
+    while (m_state && m_state->isConnecting())
+        co_await qCoro(m_state.data(), &AppState::isConnectingChanged);
+    co_return !m_state.isNull();
+}
