@@ -18,29 +18,34 @@ CommandHandler::CommandHandler(AppState& state)
 QCoro::Task<InstanceReply> CommandHandler::handle(InstanceRequest request) {
     if (!m_state)
         co_return InstanceReply::failure(stateGone);
+    InstanceReply reply = InstanceReply::success();
     switch (request.command) {
     case InstanceRequest::Command::on:
-        co_return co_await turnOn(request.host);
+        reply = co_await turnOn(request.host);
+        break;
     case InstanceRequest::Command::off:
-        co_return turnOff();
+        reply = turnOff();
+        break;
     case InstanceRequest::Command::toggle:
         // As the power button: a connection still being tried counts as on.
         if (m_state->isOn() || m_state->isConnecting())
-            co_return turnOff();
-        co_return co_await turnOn(QString());
+            reply = turnOff();
+        else
+            reply = co_await turnOn(QString());
+        break;
     case InstanceRequest::Command::upload:
-        co_return co_await upload(request.files);
-    case InstanceRequest::Command::status: {
-        InstanceReply reply = InstanceReply::success();
+        reply = co_await upload(request.files);
+        break;
+    case InstanceRequest::Command::status:
         reply.status = status();
-        co_return reply;
-    }
+        break;
     case InstanceRequest::Command::copyLast:
-        co_return copyLast();
+        reply = copyLast();
+        break;
     case InstanceRequest::Command::activate:
         break;
     }
-    co_return InstanceReply::success();
+    co_return reply;
 }
 
 InstanceReply::Status CommandHandler::status() const {
@@ -60,7 +65,8 @@ QCoro::Task<InstanceReply> CommandHandler::turnOn(QString host) {
     }
     if (!m_state->isOn() && !m_state->isConnecting())
         m_state->setOn(true);
-    if (!co_await connectionSettled())
+    const bool settled = co_await connectionSettled();
+    if (!settled)
         co_return InstanceReply::failure(stateGone);
     if (m_state->isOn())
         co_return InstanceReply::success();
@@ -74,7 +80,8 @@ InstanceReply CommandHandler::turnOff() {
 
 QCoro::Task<InstanceReply> CommandHandler::upload(QStringList files) {
     // A program just started by this command may still be turning paste mode back on.
-    if (!co_await connectionSettled())
+    const bool settled = co_await connectionSettled();
+    if (!settled)
         co_return InstanceReply::failure(stateGone);
     if (m_state->settings().host.trimmed().isEmpty())
         co_return InstanceReply::failure(QStringLiteral("Pick an SSH host first."));

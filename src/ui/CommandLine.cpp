@@ -46,7 +46,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     };
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         result.action = Action::help;
         result.helpText = parser.helpText();
         return result;

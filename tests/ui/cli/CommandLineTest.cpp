@@ -231,10 +231,12 @@ private slots:
         QLocalSocket socket;
         socket.connectToServer(SingleInstance::defaultSocketPath());
         QVERIFY(socket.waitForConnected(5000));
+        QByteArray received;
+        connect(&socket, &QLocalSocket::readyRead, &socket, [&] { received += socket.readAll(); });
         QSignalSpy closed(&socket, &QLocalSocket::disconnected);
         socket.write(QByteArray(InstanceRequest::maxLineBytes + (1 << 20), 'x'));
         QVERIFY(closed.wait(30000));
-        const QJsonObject reply = QJsonDocument::fromJson(socket.readLine()).object();
+        const QJsonObject reply = QJsonDocument::fromJson(received).object();
         QCOMPARE(reply.value("message").toString(), "The request is too long.");
         QCOMPARE(ferrywick({"status"}).exitCode, 0);
     }
