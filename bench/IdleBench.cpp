@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -190,6 +191,37 @@ private:
     }
 };
 
+struct Reopening {
+    Samples toMapped;
+    Samples residentMB;
+};
+
+// Ten times: a second launch asks the running program to show its window (the way a user opens
+// it again from a launcher), then the window is closed again and left to settle.
+std::optional<Reopening> reopenAndClose(Setup& setup, LaunchedProgram& running, XWindowWatcher& watcher) {
+    Reopening result;
+    for (int round = 0; round < 10; ++round) {
+        LaunchedProgram second(running.program(), setup.home(), setup.runAs());
+        QElapsedTimer timer;
+        timer.start();
+        if (!second.start())
+            return std::nullopt;
+        const quint32 window = watcher.waitForMapped(QStringLiteral("Ferrywick"), 30000);
+        if (!window)
+            return std::nullopt;
+        result.toMapped.add(double(timer.nsecsElapsed()) / 1e6);
+        watcher.requestClose(window);
+        if (!watcher.waitForUnmapped(window, 10000))
+            return std::nullopt;
+        QThread::msleep(1000);
+        const auto usage = ProcessUsage::read(running.pid());
+        if (!usage)
+            return std::nullopt;
+        result.residentMB.add(usage->residentMB);
+    }
+    return result;
+}
+
 bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporaryDir& workDir) {
     const bool ours = variant.title == QLatin1String("Ferrywick");
     if (!setup.freshHome()) {
@@ -221,6 +253,7 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
     const bool hidden = watcher.waitForUnmapped(window, 10000);
     QThread::msleep(settleMs);
     const auto closed = hidden ? measurePhase(launched.pid(), seconds) : std::nullopt;
+    const auto reopened = ours && hidden ? reopenAndClose(setup, launched, watcher) : std::nullopt;
     const bool proven = !ours || !setup.pasteModeOn || pasteModeAnswers(workDir.path());
     launched.stop();
     if (!shown || !closed) {
@@ -248,6 +281,16 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
                      ours ? QStringLiteral("goal < 10 ms/min") : QString());
     BenchReport::row(variant.label + QStringLiteral(", closed: RSS"), memory(*closed),
                      ours ? QStringLiteral("goal < 60 MB") : QString());
+    if (reopened) {
+        BenchReport::row(variant.label + QStringLiteral(", reopened: to mapped"),
+                         reopened->toMapped.summary(),
+                         QStringLiteral("goal < 150 ms (includes starting the second instance)"));
+        BenchReport::row(variant.label + QStringLiteral(", RSS after each close"),
+                         QStringLiteral("%1 MB (max %2)")
+                             .arg(reopened->residentMB.median(), 0, 'f', 1)
+                             .arg(reopened->residentMB.maximum(), 0, 'f', 1),
+                         QStringLiteral("goal < 35 MB each time"));
+    }
     if (ours && variant.variable.isEmpty()) {
         BenchReport::goal(QStringLiteral("CPU < 10 ms per minute, shown and closed"),
                           shown->cpuMsPerMinute < 10 && closed->cpuMsPerMinute < 10);

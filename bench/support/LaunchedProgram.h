@@ -30,6 +30,7 @@ public:
     QString runtimeDir() const { return m_home + QStringLiteral("/run"); }
 
     bool start();
+    const QString& program() const { return m_program; }
     qint64 pid() const { return m_process.processId(); }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     QString errorString() const { return m_process.errorString(); }
