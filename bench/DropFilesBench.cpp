@@ -85,6 +85,8 @@ QCoro::Task<int> run(QString workDir) {
     Samples dropped;
     Samples sequential;
     Samples together;
+    Samples batched;
+    SSHUploader batchUploader(server.sshWrapper(), server.scpWrapper());
     const int rounds = positiveEnvironmentInt("FERRYWICK_BENCH_DROP_ROUNDS", 5);
     for (int round = 0; round < rounds; ++round) {
         state.setStatus(QStringLiteral("Waiting for the next round."), StatusKind::ready);
@@ -128,6 +130,20 @@ QCoro::Task<int> run(QString workDir) {
                               SSHUploader::combinedOutput(result));
             co_return 1;
         }
+
+        // The transport's own batch, without the state's bookkeeping around it.
+        QList<BatchFile> batch;
+        for (int i = 0; i < fileCount; ++i)
+            batch << BatchFile{files.at(i), QStringLiteral("batch-%1-%2.bin").arg(round).arg(i)};
+        timer.restart();
+        const QList<BatchFileOutcome> outcomes = co_await batchUploader.uploadBatch(batch, settings);
+        batched.add(millisecondsSince(timer));
+        for (const BatchFileOutcome& outcome : outcomes) {
+            if (!outcome.uploaded()) {
+                BenchReport::note(QStringLiteral("batch upload failed: ") + outcome.error);
+                co_return 1;
+            }
+        }
     }
 
     BenchReport::heading(QStringLiteral("Dropping %1 files of 100 KB").arg(fileCount));
@@ -136,6 +152,11 @@ QCoro::Task<int> run(QString workDir) {
     BenchReport::row(QStringLiteral("ratio to the sequential scp calls"),
                      QStringLiteral("%1×").arg(dropped.median() / sequential.median(), 0, 'f', 2),
                      QStringLiteral("one scp of all %1 files %2").arg(fileCount).arg(together.summary()));
+    BenchReport::row(QStringLiteral("SSHUploader::uploadBatch of the %1 files").arg(fileCount),
+                     batched.summary(),
+                     QStringLiteral("%1× one scp of all %2")
+                         .arg(batched.median() / together.median(), 0, 'f', 2)
+                         .arg(fileCount));
     BenchReport::goal(QStringLiteral("within 1.3× the sequential scp calls"),
                       dropped.median() <= 1.3 * sequential.median());
     BenchReport::note(QStringLiteral("every scp goes through the test fixture's scp wrapper (sh + date)"));
