@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(f->state->lastUpload(), std::optional(history.first()));
         QVERIFY(f->state->isConnecting()); // paste mode comes back on by itself
         QTRY_VERIFY_WITH_TIMEOUT(f->state->isOn(), 30000);
-        f->state->setOn(false);
+        // Left on: turning off would close the shared connection while the next test uses it.
     }
 
     void launchAtLoginAlignedAtStart() {
