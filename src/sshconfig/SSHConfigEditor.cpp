@@ -1,6 +1,9 @@
 #include "SSHConfigEditor.h"
 
+#include "OpenSSHConfigCheck.h"
+#include "SSHConfigDirective.h"
 #include "SSHConfigFile.h"
+#include "SSHConfigPatterns.h"
 #include "Text.h"
 
 #include <QRegularExpression>
@@ -14,19 +17,15 @@ bool isManagedKeyword(const QString& keyword) {
            keyword == QLatin1String("port");
 }
 
-bool isSectionStart(const QString& line) {
-    const QString keyword = SSHConfigLines::keyword(line);
-    return keyword == QLatin1String("host") || keyword == QLatin1String("match");
-}
-
-bool containsLineBreak(const QString& text) {
-    return std::any_of(text.begin(), text.end(), SSHConfigLines::isLineBreak);
+SSHConfigDirective directive(const QString& line) {
+    return SSHConfigDirective::parse(line);
 }
 
 } // namespace
 
-SSHConfigEditor::SSHConfigEditor(QString configPath)
-    : m_path(std::move(configPath)) {}
+SSHConfigEditor::SSHConfigEditor(QString configPath, QString sshPath)
+    : m_path(std::move(configPath))
+    , m_sshPath(std::move(sshPath)) {}
 
 QString SSHConfigEditor::ensureSSHConfig() const {
     SSHConfigFile::ensureExists(m_path);
@@ -48,7 +47,9 @@ SSHConfigEditor::SaveOutcome SSHConfigEditor::saveSSHConnection(std::optional<QS
                                                                 QString alias, QString hostName, QString user,
                                                                 QString port,
                                                                 const QStringList& knownHosts) const {
-    alias = sanitizeAlias(alias);
+    if (originalHost)
+        originalHost = originalHost->trimmed();
+    alias = (originalHost && alias.trimmed() == *originalHost) ? *originalHost : sanitizeAlias(alias);
     hostName = hostName.trimmed();
     user = user.trimmed();
     port = port.trimmed();
@@ -58,41 +59,67 @@ SSHConfigEditor::SaveOutcome SSHConfigEditor::saveSSHConnection(std::optional<QS
 
     if (alias.isEmpty() || hostName.isEmpty())
         return refuse(QStringLiteral("Name and server are required."));
-    if (originalHost)
-        originalHost = originalHost->trimmed();
     if ((!originalHost || *originalHost != alias) && knownHosts.contains(alias))
         return refuse(QStringLiteral("A Host named ") + alias + QStringLiteral(" already exists."));
     if (!port.isEmpty() && !isPortNumber(port))
-        return refuse(QStringLiteral("Port must be a number."));
-    // A line break inside a value would start a config line the user never typed.
-    if (containsLineBreak(hostName) || containsLineBreak(user))
-        return refuse(QStringLiteral("Server and user must each be a single line."));
+        return refuse(QStringLiteral("Port must be a whole number from 1 to 65535."));
+    // OpenSSH refuses the whole file over a value it cannot read, and a line break would
+    // start a config line the user never typed.
+    if (!isSingleWord(hostName))
+        return refuse(QStringLiteral("Server must be one word, without spaces or quote characters."));
+    if (!isSingleWord(user))
+        return refuse(QStringLiteral("User must be one word, without spaces or quote characters."));
 
     SSHConfigFile file(ensureSSHConfig());
     const bool readable = file.read();
     if (readable && !file.isText())
         return refuse(notTextMessage());
+    const OpenSSHConfigCheck check(m_sshPath);
+    const SSHConfigLines config = SSHConfigLines::split(file.text());
 
     if (originalHost) {
-        const SSHConfigLines config = SSHConfigLines::split(file.text());
         const std::optional<SSHHostBlock> block = hostBlock(*originalHost, config.lines);
         if (!block)
             return refuse(notFoundMessage(*originalHost));
         const QString newBlock = sshConfigBlock(alias, hostName, user, port, block->lines);
-        const SSHConfigLines edited = withBlockReplaced(config, *block, *originalHost, newBlock);
-        if (const std::optional<QString> error = file.write(edited.join()))
+        const QString edited = withBlockReplaced(config, *block, *originalHost, newBlock).join();
+        if (const std::optional<QString> rejection = check.rejection(edited, alias))
+            return refuse(*rejection);
+        if (const std::optional<QString> error = file.write(edited))
             return refuse(*error);
         return {QStringLiteral("Saved ") + alias + u'.', true, alias};
     }
 
-    // Appending needs what is there: an atomic write replaces the whole file.
+    // Adding needs what is there: an atomic write replaces the whole file.
     if (!readable)
         return refuse(QStringLiteral("Could not read ~/.ssh/config."));
-    const QString newline = SSHConfigLines::split(file.text()).newline();
-    QString addition = sshConfigBlock(alias, hostName, user, port);
-    addition.replace(u'\n', newline);
-    if (const std::optional<QString> error =
-            file.writeBytes(file.bytes() + (newline + addition + newline).toUtf8()))
+    const QString newline = config.newline();
+    const QStringList blockLines = sshConfigBlock(alias, hostName, user, port).split(u'\n');
+    std::optional<QString> error;
+    if (const std::optional<qsizetype> at = insertionLine(alias, config.lines)) {
+        SSHConfigLines added;
+        for (qsizetype i = 0; i < *at; ++i)
+            added.append(config.lines.at(i), config.breaks.at(i));
+        if (*at > 0 && !config.lines.at(*at - 1).trimmed().isEmpty())
+            added.append(QString(), newline);
+        for (const QString& line : blockLines)
+            added.append(line, newline);
+        added.append(QString(), newline);
+        for (qsizetype i = *at; i < config.lines.size(); ++i)
+            added.append(config.lines.at(i), config.breaks.at(i));
+        added.finishLike(config);
+        const QString text = added.join();
+        if (const std::optional<QString> rejection = check.rejection(text, alias))
+            return refuse(*rejection);
+        error = file.write(text);
+    } else {
+        const QString addition = newline + blockLines.join(newline) + newline;
+        if (const std::optional<QString> rejection = check.rejection(file.text() + addition, alias))
+            return refuse(*rejection);
+        // The bytes as read, so nothing of the existing text is touched.
+        error = file.writeBytes(file.bytes() + addition.toUtf8());
+    }
+    if (error)
         return refuse(*error);
     return {QStringLiteral("Added ") + alias + u'.', true, alias};
 }
@@ -109,7 +136,10 @@ SSHConfigEditor::DeleteOutcome SSHConfigEditor::deleteSSHConnection(const QStrin
     const std::optional<SSHConfigLines> kept = withHostRemoved(SSHConfigLines::split(file.text()), alias);
     if (!kept)
         return {notFoundMessage(alias), false};
-    if (const std::optional<QString> error = file.write(kept->join()))
+    const QString text = kept->join();
+    if (const std::optional<QString> rejection = OpenSSHConfigCheck(m_sshPath).rejection(text, alias))
+        return {*rejection, false};
+    if (const std::optional<QString> error = file.write(text))
         return {*error, false};
     return {QStringLiteral("Deleted ") + alias + u'.', true};
 }
@@ -120,30 +150,52 @@ QString SSHConfigEditor::sanitizeAlias(const QString& alias) {
 }
 
 bool SSHConfigEditor::isPortNumber(const QString& port) {
-    static const QRegularExpression pattern(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    static const QRegularExpression pattern(QStringLiteral("\\A[0-9]{1,5}\\z"));
     if (!pattern.match(port).hasMatch())
         return false;
-    bool ok = false;
-    port.toLongLong(&ok, 10);
-    return ok;
+    const int value = port.toInt();
+    return value >= 1 && value <= 65535;
+}
+
+bool SSHConfigEditor::isSingleWord(const QString& value) {
+    return std::none_of(value.begin(), value.end(), [](QChar c) {
+        return c.isSpace() || c == u'"' || c == u'\'' || SSHConfigLines::isLineBreak(c);
+    });
 }
 
 QStringList SSHConfigEditor::hostNames(const QString& line) {
-    QStringList words = SSHConfigLines::words(line);
-    if (words.isEmpty() || words.first().toLower() != QLatin1String("host"))
-        return {};
-    words.removeFirst();
-    return words;
+    const SSHConfigDirective parsed = directive(line);
+    return parsed.keyword == QLatin1String("host") ? parsed.arguments : QStringList();
+}
+
+qsizetype SSHConfigEditor::entryEnd(const QStringList& lines, qsizetype start) {
+    qsizetype end = start + 1;
+    while (end < lines.size() && !directive(lines.at(end)).isSectionStart())
+        ++end;
+    while (end > start + 1 && directive(lines.at(end - 1)).keyword.isEmpty())
+        --end;
+    return end;
 }
 
 std::optional<SSHHostBlock> SSHConfigEditor::hostBlock(const QString& alias, const QStringList& lines) {
     for (qsizetype start = 0; start < lines.size(); ++start) {
         if (!hostNames(lines.at(start)).contains(alias))
             continue;
-        qsizetype end = start + 1;
-        while (end < lines.size() && !isSectionStart(lines.at(end)))
-            ++end;
+        const qsizetype end = entryEnd(lines, start);
         return SSHHostBlock{start, end, lines.mid(start, end - start)};
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> SSHConfigEditor::insertionLine(const QString& alias, const QStringList& lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SSHConfigDirective parsed = directive(lines.at(i));
+        if (!parsed.isSectionStart() || !SSHConfigPatterns::mayApply(parsed, alias))
+            continue;
+        // Comments directly above a section introduce it and stay with it.
+        while (i > 0 && lines.at(i - 1).trimmed().startsWith(u'#'))
+            --i;
+        return i;
     }
     return std::nullopt;
 }
@@ -158,8 +210,7 @@ QString SSHConfigEditor::sshConfigBlock(const QString& alias, const QString& hos
         block.append(indent + QStringLiteral("Port ") + port);
     for (qsizetype i = 1; i < preservingFrom.size(); ++i) {
         const QString& line = preservingFrom.at(i);
-        const QString keyword = SSHConfigLines::keyword(line);
-        if (!keyword.isEmpty() && !isManagedKeyword(keyword))
+        if (!line.trimmed().isEmpty() && !isManagedKeyword(directive(line).keyword))
             block.append(line);
     }
     return block.join(u'\n');
@@ -168,50 +219,18 @@ QString SSHConfigEditor::sshConfigBlock(const QString& alias, const QString& hos
 SSHConnectionDetails SSHConfigEditor::detailsFromBlock(const QString& alias, const SSHHostBlock& block) {
     SSHConnectionDetails details{alias, {}, {}, {}, {}};
     for (qsizetype i = 1; i < block.lines.size(); ++i) {
-        const QStringList words = SSHConfigLines::words(block.lines.at(i));
-        if (words.size() < 2)
+        const SSHConfigDirective parsed = directive(block.lines.at(i));
+        if (parsed.arguments.isEmpty())
             continue;
-        const QString keyword = words.first().toLower();
-        const QString value = words.mid(1).join(u' ');
-        if (keyword == QLatin1String("hostname"))
+        const QString value = parsed.arguments.join(u' ');
+        if (parsed.keyword == QLatin1String("hostname"))
             details.hostName = value;
-        else if (keyword == QLatin1String("user"))
+        else if (parsed.keyword == QLatin1String("user"))
             details.user = value;
-        else if (keyword == QLatin1String("port"))
+        else if (parsed.keyword == QLatin1String("port"))
             details.port = value;
     }
     return details;
-}
-
-QString SSHConfigEditor::withoutName(const QString& hostLine, const QString& alias) {
-    // Words are split inside the trimmed line, so the same range is walked here.
-    qsizetype begin = 0;
-    qsizetype end = hostLine.size();
-    while (begin < end && hostLine.at(begin).isSpace())
-        ++begin;
-    while (end > begin && hostLine.at(end - 1).isSpace())
-        --end;
-    const auto isGap = [&hostLine](qsizetype i) {
-        return hostLine.at(i) == u' ' || hostLine.at(i) == u'\t';
-    };
-
-    QString result = hostLine.left(begin);
-    qsizetype i = begin;
-    bool keywordSeen = false;
-    while (i < end) {
-        const qsizetype gapStart = i;
-        while (i < end && isGap(i))
-            ++i;
-        const qsizetype wordStart = i;
-        while (i < end && !isGap(i))
-            ++i;
-        const QStringView word = QStringView(hostLine).mid(wordStart, i - wordStart);
-        if (keywordSeen && word == alias)
-            continue;
-        keywordSeen = true;
-        result += QStringView(hostLine).mid(gapStart, i - gapStart);
-    }
-    return result + hostLine.mid(end);
 }
 
 SSHConfigLines SSHConfigEditor::withBlockReplaced(const SSHConfigLines& config, const SSHHostBlock& block,
@@ -222,7 +241,8 @@ SSHConfigLines SSHConfigEditor::withBlockReplaced(const SSHConfigLines& config, 
     const QString newline = config.newline();
     for (const QString& line : newBlock.split(u'\n'))
         result.append(line, newline);
-    const QString remainingHostLine = withoutName(config.lines.at(block.start), alias);
+    const QString remainingHostLine =
+        SSHConfigDirective::withoutArgument(config.lines.at(block.start), alias);
     if (!hostNames(remainingHostLine).isEmpty()) {
         result.append(remainingHostLine, config.breaks.at(block.start));
         for (qsizetype i = block.start + 1; i < block.end; ++i)
@@ -238,21 +258,24 @@ std::optional<SSHConfigLines> SSHConfigEditor::withHostRemoved(const SSHConfigLi
                                                                const QString& alias) {
     SSHConfigLines result;
     bool found = false;
-    bool skipping = false;
-    for (qsizetype i = 0; i < config.lines.size(); ++i) {
+    for (qsizetype i = 0; i < config.lines.size();) {
         const QString& line = config.lines.at(i);
-        if (hostNames(line).contains(alias)) {
-            found = true;
-            const QString remaining = withoutName(line, alias);
-            skipping = hostNames(remaining).isEmpty();
-            if (!skipping)
-                result.append(remaining, config.breaks.at(i));
+        if (!hostNames(line).contains(alias)) {
+            result.append(line, config.breaks.at(i));
+            ++i;
             continue;
         }
-        if (isSectionStart(line))
-            skipping = false;
-        if (!skipping)
-            result.append(line, config.breaks.at(i));
+        found = true;
+        const qsizetype end = entryEnd(config.lines, i);
+        const QString remaining = SSHConfigDirective::withoutArgument(line, alias);
+        const bool shared = !hostNames(remaining).isEmpty();
+        if (shared)
+            result.append(remaining, config.breaks.at(i));
+        for (qsizetype j = i + 1; j < end; ++j) {
+            if (shared || directive(config.lines.at(j)).keyword == QLatin1String("include"))
+                result.append(config.lines.at(j), config.breaks.at(j));
+        }
+        i = end;
     }
     if (!found)
         return std::nullopt;

@@ -10,8 +10,9 @@
 
 // Adds, rewrites and deletes Host entries of one ssh config file (by default the
 // user's ~/.ssh/config). HostName, User and Port are managed here; every other line
-// of an entry is carried over. Results are finished sentences for the user: success
-// begins with "Added ", "Saved " or "Deleted ", every failure differently.
+// of an entry is carried over. Nothing is written that OpenSSH's own parser refuses.
+// Results are finished sentences for the user: success begins with "Added ", "Saved "
+// or "Deleted ", every failure differently.
 class SSHConfigEditor {
 public:
     struct SaveOutcome {
@@ -30,7 +31,8 @@ public:
         bool operator==(const DeleteOutcome&) const = default;
     };
 
-    explicit SSHConfigEditor(QString configPath = SSHConfigHosts::defaultConfigPath());
+    explicit SSHConfigEditor(QString configPath = SSHConfigHosts::defaultConfigPath(),
+                             QString sshPath = QStringLiteral("/usr/bin/ssh"));
 
     // Creates the folder (0700) and an empty file (0600) when missing; returns the file's path.
     QString ensureSSHConfig() const;
@@ -41,29 +43,38 @@ public:
 
     // originalHost: the alias being edited, or nullopt to add a new entry. knownHosts:
     // the aliases last read from the file, which a new or renamed alias must not be.
+    // A name typed anew is cleaned; the name of an edited entry left as it was is kept
+    // exactly, so the user's own "ssh name" keeps working. A new entry goes before the
+    // first Host or Match section that could also apply to it, so its values win.
     SaveOutcome saveSSHConnection(std::optional<QString> originalHost, QString alias, QString hostName,
                                   QString user, QString port, const QStringList& knownHosts) const;
 
     // Removes the alias from every Host line naming it; an entry naming only this alias
-    // goes entirely, up to the next Host or Match line.
+    // goes, except its Include lines. Blank lines and comments after its last setting
+    // (the next entry's heading) stay.
     DeleteOutcome deleteSSHConnection(const QString& host) const;
 
     static QString sanitizeAlias(const QString& alias);
-    // An optional sign and decimal digits within 64 bits.
+    // Decimal digits only, 1 to 65535: what OpenSSH accepts as a Port.
     static bool isPortNumber(const QString& port);
+    // No white space and no quote characters: one word as OpenSSH reads a value.
+    static bool isSingleWord(const QString& value);
 
     // The names after "Host" on a host line; empty for every other line.
     static QStringList hostNames(const QString& line);
-    // The first entry whose Host line names alias, up to the next Host or Match line.
+    // The first entry whose Host line names alias.
     static std::optional<SSHHostBlock> hostBlock(const QString& alias, const QStringList& lines);
+    // The end of the entry whose Host or Match line is lines[start] (see SSHHostBlock).
+    static qsizetype entryEnd(const QStringList& lines, qsizetype start);
+    // Where a new entry for alias goes: the first line of the heading of the first Host or
+    // Match section that may apply to alias, or nullopt for the end of the file.
+    static std::optional<qsizetype> insertionLine(const QString& alias, const QStringList& lines);
     // The entry's text (lines joined by line feeds, none at the end). preservingFrom is
     // the old entry's lines, host line first, or empty when adding.
     static QString sshConfigBlock(const QString& alias, const QString& hostName, const QString& user,
                                   const QString& port, const QStringList& preservingFrom = {});
     static SSHConnectionDetails detailsFromBlock(const QString& alias, const SSHHostBlock& block);
 
-    // The host line without the alias, other names and spacing as they were.
-    static QString withoutName(const QString& hostLine, const QString& alias);
     // block's entry replaced by newBlock for alias; other names of its Host line keep
     // the old entry, which then follows the new one.
     static SSHConfigLines withBlockReplaced(const SSHConfigLines& config, const SSHHostBlock& block,
@@ -76,4 +87,5 @@ public:
 
 private:
     QString m_path;
+    QString m_sshPath;
 };

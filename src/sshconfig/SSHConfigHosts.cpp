@@ -1,5 +1,6 @@
 #include "SSHConfigHosts.h"
 
+#include "SSHConfigDirective.h"
 #include "SSHConfigLines.h"
 #include "Text.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -33,17 +33,11 @@ QStringList load(const QString& configPath) {
 
 QStringList aliases(const QString& configText) {
     QStringList result;
-    for (QString line : SSHConfigLines::split(configText).lines) {
-        const qsizetype comment = line.indexOf(u'#');
-        if (comment >= 0)
-            line.truncate(comment);
-        line = line.trimmed();
-        // Only "host" and one plain space: Host=name and Host<tab>name are not host lines here.
-        if (!line.toLower().startsWith(QLatin1String("host ")))
+    for (const QString& line : SSHConfigLines::split(configText).lines) {
+        const SSHConfigDirective directive = SSHConfigDirective::parse(line);
+        if (directive.keyword != QLatin1String("host"))
             continue;
-        const QStringList names =
-            line.mid(5).split(QRegularExpression(QStringLiteral("[ \\t]")), Qt::SkipEmptyParts);
-        for (const QString& name : names) {
+        for (const QString& name : directive.arguments) {
             if (!name.contains(u'*') && !name.contains(u'?') && !result.contains(name))
                 result.append(name);
         }

@@ -2,8 +2,9 @@
 
 #include <QStringList>
 
-// The Host aliases of the user's ssh config, as offered for picking. A light line
-// scan: Include is not followed and Match is not evaluated.
+// The Host aliases of the user's ssh config, as offered for picking. Lines are read as
+// OpenSSH reads them (Host=name, Host<tab>name, trailing comments), but Include is not
+// followed and Match is not evaluated.
 namespace SSHConfigHosts {
 
 // ~/.ssh/config of the current HOME.

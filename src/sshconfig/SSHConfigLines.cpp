@@ -66,24 +66,3 @@ void SSHConfigLines::finishLike(const SSHConfigLines& original) {
     else if (breaks.constLast().isEmpty())
         breaks.last() = original.newline();
 }
-
-QStringList SSHConfigLines::words(const QString& line) {
-    QStringList result;
-    const QString trimmed = line.trimmed();
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= trimmed.size(); ++i) {
-        const bool separator = i == trimmed.size() || trimmed.at(i) == u' ' || trimmed.at(i) == u'\t';
-        if (separator && start >= 0) {
-            result.append(trimmed.mid(start, i - start));
-            start = -1;
-        } else if (!separator && start < 0) {
-            start = i;
-        }
-    }
-    return result;
-}
-
-QString SSHConfigLines::keyword(const QString& line) {
-    const QStringList lineWords = words(line);
-    return lineWords.isEmpty() ? QString() : lineWords.first().toLower();
-}

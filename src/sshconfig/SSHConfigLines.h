@@ -22,9 +22,4 @@ struct SSHConfigLines {
     void append(const QString& line, const QString& lineBreak);
     // Makes the end of the text look like `original`'s: with or without a final break.
     void finishLike(const SSHConfigLines& original);
-
-    // The pieces of a trimmed line between spaces and tabs.
-    static QStringList words(const QString& line);
-    // The first word in lower case, or empty for a blank line.
-    static QString keyword(const QString& line);
 };

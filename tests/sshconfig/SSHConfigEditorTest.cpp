@@ -1,4 +1,5 @@
 #include "SSHConfigEditor.h"
+#include "OpenSshOracle.h"
 #include "SSHConfigFile.h"
 #include "SSHConfigHosts.h"
 #include "TestFiles.h"
@@ -75,10 +76,14 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<bool>("accepted");
         QTest::addRow("plain") << "22" << true;
-        QTest::addRow("plus sign") << "+22" << true;
-        QTest::addRow("minus sign") << "-1" << true;
-        QTest::addRow("64-bit maximum") << "9223372036854775807" << true;
-        QTest::addRow("past 64 bits") << "9223372036854775808" << false;
+        QTest::addRow("lowest") << "1" << true;
+        QTest::addRow("highest") << "65535" << true;
+        QTest::addRow("leading zeros") << "0022" << true;
+        QTest::addRow("zero") << "0" << false;
+        QTest::addRow("past the highest") << "65536" << false;
+        QTest::addRow("plus sign") << "+22" << false;
+        QTest::addRow("minus sign") << "-1" << false;
+        QTest::addRow("far past 16 bits") << "9223372036854775808" << false;
         QTest::addRow("letter") << "22a" << false;
         QTest::addRow("sign alone") << "+" << false;
         QTest::addRow("inner space") << "2 2" << false;
@@ -97,11 +102,16 @@ private slots:
         QTest::addColumn<qsizetype>("start");
         QTest::addColumn<qsizetype>("end");
         const QStringList sample{"Host a", "  HostName x", "", "Host b a", "Host\tc", "Match all", "Host C"};
-        QTest::addRow("ends at the next Host line") << sample << "a" << qsizetype(0) << qsizetype(3);
+        QTest::addRow("ends at its last setting") << sample << "a" << qsizetype(0) << qsizetype(2);
         QTest::addRow("tab after the keyword counts") << sample << "c" << qsizetype(4) << qsizetype(5);
         QTest::addRow("ends at a Match line") << QStringList{"Host a", "  User u", "match host z", "  User r"}
                                               << "a" << qsizetype(0) << qsizetype(2);
         QTest::addRow("runs to the end") << sample << "C" << qsizetype(6) << qsizetype(7);
+        const QStringList forms{"Host=d", "  User x", "HOST = e", "# about f", "host\t f  # g", "Match=all"};
+        QTest::addRow("equals sign") << forms << "d" << qsizetype(0) << qsizetype(2);
+        QTest::addRow("spaced equals sign, any case") << forms << "e" << qsizetype(2) << qsizetype(3);
+        QTest::addRow("tab, trailing comment") << forms << "f" << qsizetype(4) << qsizetype(5);
+        QTest::addRow("a comment word is no alias") << forms << "g" << qsizetype(-1) << qsizetype(-1);
         QTest::addRow("case-sensitive, absent") << sample << "A" << qsizetype(-1) << qsizetype(-1);
         QTest::addRow("HostName is not a host line") << sample << "x" << qsizetype(-1) << qsizetype(-1);
     }
@@ -129,7 +139,7 @@ private slots:
             << config << " web " << QStringList{"10.0.0.8", "deploy", "2222"};
         QTest::addRow("second alias of a line")
             << config << "extra" << QStringList{"10.0.0.8", "deploy", "2222"};
-        QTest::addRow("equals forms") << config << "eq" << QStringList{"", "= me", ""};
+        QTest::addRow("equals forms") << config << "eq" << QStringList{"x", "me", ""};
         QTest::addRow("unknown alias") << config << "nope" << QStringList{"", "", ""};
         QTest::addRow("not UTF-8") << QByteArray("Host web\n  HostName caf\xe9\n") << "web"
                                    << QStringList{"", "", ""};
@@ -171,8 +181,8 @@ private slots:
             << QStringList{"a"} << "Added web."
             << QByteArray("Host a\n    HostName x\n\nHost web\n    HostName 10.0.0.8\n    User deploy\n");
         QTest::addRow("add without a final line break")
-            << QByteArray("Host a") << none << QStringList{"b", "h", "", "+22"} << QStringList{"a"}
-            << "Added b." << QByteArray("Host a\nHost b\n    HostName h\n    Port +22\n");
+            << QByteArray("Host a") << none << QStringList{"b", "h", "", "22"} << QStringList{"a"}
+            << "Added b." << QByteArray("Host a\nHost b\n    HostName h\n    Port 22\n");
         QTest::addRow("add cleans the alias and trims values")
             << QByteArray() << none << QStringList{"my host (prod)", " h \n", "\tme ", " 22 "}
             << QStringList{} << "Added my-host--prod."
@@ -194,21 +204,34 @@ private slots:
         QTest::addRow("rename onto a listed alias") << work << "web" << QStringList{"web2", "new", "", ""}
                                                     << known << "A Host named web2 already exists." << work;
         QTest::addRow("edit changes only the first block")
-            << QByteArray("Host a\n  HostName 1\nHost a\n  HostName 2\n") << "a"
-            << QStringList{"a", "3", "", ""} << QStringList{"a"} << "Saved a."
-            << QByteArray("Host a\n    HostName 3\nHost a\n  HostName 2\n");
+            << QByteArray("Host a\n  HostName h1\nHost a\n  HostName h2\n") << "a"
+            << QStringList{"a", "h3", "", ""} << QStringList{"a"} << "Saved a."
+            << QByteArray("Host a\n    HostName h3\nHost a\n  HostName h2\n");
         QTest::addRow("edit of a missing entry")
             << work << "gone" << QStringList{"gone", "h", "", ""} << known
             << "Could not find Host gone in ~/.ssh/config." << work;
-        QTest::addRow("port 22a") << work << "web" << QStringList{"web", "h", "", "22a"} << known
-                                  << "Port must be a number." << work;
+        const QString badPort = QStringLiteral("Port must be a whole number from 1 to 65535.");
+        const QString badServer =
+            QStringLiteral("Server must be one word, without spaces or quote characters.");
+        const QString badUser = QStringLiteral("User must be one word, without spaces or quote characters.");
+        for (const char* port : {"22a", "0", "-1", "65536", "+22"})
+            QTest::addRow("port %s", port)
+                << work << "web" << QStringList{"web", "h", "", port} << known << badPort << work;
+        QTest::addRow("server of two words")
+            << work << "web" << QStringList{"web", "my server", "", ""} << known << badServer << work;
+        QTest::addRow("server with a quote")
+            << work << none << QStringList{"new", "h\"", "", ""} << known << badServer << work;
+        QTest::addRow("user of two words")
+            << work << "web" << QStringList{"web", "h", "a b", ""} << known << badUser << work;
+        QTest::addRow("user with a quote")
+            << work << "web" << QStringList{"web", "h", "o'neil", ""} << known << badUser << work;
         QTest::addRow("no name after cleaning") << work << none << QStringList{"()", "h", "", ""} << known
                                                 << "Name and server are required." << work;
         QTest::addRow("no server") << work << "web" << QStringList{"web", "  ", "", ""} << known
                                    << "Name and server are required." << work;
         QTest::addRow("line break inside the server")
-            << work << "web" << QStringList{"web", "h\nProxyCommand evil", "", ""} << known
-            << "Server and user must each be a single line." << work;
+            << work << "web" << QStringList{"web", "h\nProxyCommand evil", "", ""} << known << badServer
+            << work;
         QTest::addRow("several aliases: the others keep the entry")
             << QByteArray("Host a  b # shared\n    HostName old\n    IdentityFile k\n") << "a"
             << QStringList{"a", "new", "", ""} << QStringList{"a", "b"} << "Saved a."
@@ -230,6 +253,49 @@ private slots:
             << QByteArray("Host b\n  HostName y\nHost a\n  HostName old") << "a"
             << QStringList{"a", "new", "", ""} << QStringList{"a", "b"} << "Saved a."
             << QByteArray("Host b\n  HostName y\nHost a\n    HostName new");
+        QTest::addRow("Host= entry below is not carried along")
+            << QByteArray("Host web\n  HostName old\nHost=db\n  HostName d\nHost\tpi\n  HostName p\n")
+            << "web" << QStringList{"web", "new", "", ""} << QStringList{"web", "db", "pi"} << "Saved web."
+            << QByteArray("Host web\n    HostName new\nHost=db\n  HostName d\nHost\tpi\n  HostName p\n");
+        QTest::addRow("add of an alias written Host=name")
+            << QByteArray("Host=db\n  HostName d\n") << none << QStringList{"db", "h", "", ""}
+            << SSHConfigHosts::aliases("Host=db\n") << "A Host named db already exists."
+            << QByteArray("Host=db\n  HostName d\n");
+        QTest::addRow("trailing comment: no dead copy")
+            << QByteArray("Host prod # main one\n  HostName old\n") << "prod"
+            << QStringList{"prod", "new", "", ""} << QStringList{"prod"} << "Saved prod."
+            << QByteArray("Host prod\n    HostName new\n");
+        QTest::addRow("a word of a trailing comment is no alias")
+            << QByteArray("Host pi # see backup\n  HostName p\n") << "backup"
+            << QStringList{"backup", "new", "", ""} << QStringList{"pi"}
+            << "Could not find Host backup in ~/.ssh/config."
+            << QByteArray("Host pi # see backup\n  HostName p\n");
+        QTest::addRow("unchanged name kept as written")
+            << QByteArray("Host web+prod\n  HostName old\n") << "web+prod"
+            << QStringList{" web+prod ", "new", "", ""} << QStringList{"web+prod"} << "Saved web+prod."
+            << QByteArray("Host web+prod\n    HostName new\n");
+        QTest::addRow("new name cleaned")
+            << QByteArray("Host web+prod\n  HostName old\n") << "web+prod"
+            << QStringList{"web+live", "new", "", ""} << QStringList{"web+prod"} << "Saved web-live."
+            << QByteArray("Host web-live\n    HostName new\n");
+        QTest::addRow("comment heading of the next entry stays")
+            << QByteArray("Host a\n  HostName old\n\n# b is the backup box\nHost b\n  HostName y\n") << "a"
+            << QStringList{"a", "new", "", ""} << QStringList{"a", "b"} << "Saved a."
+            << QByteArray("Host a\n    HostName new\n\n# b is the backup box\nHost b\n  HostName y\n");
+        QTest::addRow("add before a trailing Host *")
+            << QByteArray("Host a\n  HostName x\n\n# defaults\nHost *\n  User shared\n  Port 2222\n") << none
+            << QStringList{"web", "h", "me", "22"} << QStringList{"a"} << "Added web."
+            << QByteArray("Host a\n  HostName x\n\nHost web\n    HostName h\n    User me\n    Port 22\n\n"
+                          "# defaults\nHost *\n  User shared\n  Port 2222\n");
+        QTest::addRow("add before Match all, after a pattern it misses")
+            << QByteArray("Host *.lan !web\n  User lan\nMatch host db,web\n  User m\nMatch all\n  User all\n")
+            << none << QStringList{"web", "h", "me", ""} << QStringList{} << "Added web."
+            << QByteArray("Host *.lan !web\n  User lan\n\nHost web\n    HostName h\n    User me\n\n"
+                          "Match host db,web\n  User m\nMatch all\n  User all\n");
+        QTest::addRow("add after sections that cannot apply")
+            << QByteArray("Host *.lan\n  User lan\nMatch host db\n  User m\n") << none
+            << QStringList{"web", "h", "", ""} << QStringList{} << "Added web."
+            << QByteArray("Host *.lan\n  User lan\nMatch host db\n  User m\n\nHost web\n    HostName h\n");
         QTest::addRow("byte order mark kept")
             << QByteArray("\xef\xbb\xbfHost a\n  HostName old\n") << "a" << QStringList{"a", "new", "", ""}
             << QStringList{"a"} << "Saved a." << QByteArray("\xef\xbb\xbfHost a\n    HostName new\n");
@@ -243,16 +309,38 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QByteArray, after);
         QVERIFY(TestFiles::write(m_path, before));
+        const QStringList probes =
+            OpenSshOracle::candidateNames(QString::fromUtf8(before) + u' ' + typed[0]) +
+            QStringList{"zz-unlisted.lan"};
+        const bool acceptedBefore =
+            OpenSshOracle::resolve(m_path, QStringLiteral("zz-unlisted.lan")).accepted;
+        const auto resolvedBefore = OpenSshOracle::resolveAll(m_path, probes);
 
         const Outcome outcome = editor().saveSSHConnection(optionalHost(originalHost), typed[0], typed[1],
                                                            typed[2], typed[3], knownHosts);
 
         QCOMPARE(outcome.message, message);
         QCOMPARE(outcome.saved, message.startsWith(u"Added ") || message.startsWith(u"Saved "));
-        QCOMPARE(outcome.alias, SSHConfigEditor::sanitizeAlias(typed[0]));
+        const bool nameKept = originalHost != none && typed[0].trimmed() == originalHost;
+        QCOMPARE(outcome.alias, nameKept ? originalHost : SSHConfigEditor::sanitizeAlias(typed[0]));
         QCOMPARE(TestFiles::read(m_path), after);
-        if (outcome.saved)
-            QCOMPARE(editor().connectionDetails(outcome.alias).hostName, typed[1].trimmed());
+        if (!outcome.saved || !acceptedBefore)
+            return;
+        QCOMPARE(editor().connectionDetails(outcome.alias).hostName, typed[1].trimmed());
+
+        // What ssh itself now does: the entry's new values win, every other name is as before.
+        const OpenSshOracle::Resolution edited = OpenSshOracle::resolve(m_path, outcome.alias);
+        QVERIFY(edited.accepted);
+        QCOMPARE(OpenSshOracle::option(edited, "hostname"), typed[1].trimmed());
+        if (!typed[2].trimmed().isEmpty())
+            QCOMPARE(OpenSshOracle::option(edited, "user"), typed[2].trimmed());
+        if (!typed[3].trimmed().isEmpty())
+            QCOMPARE(OpenSshOracle::option(edited, "port"), QString::number(typed[3].toInt()));
+        for (const QString& name : probes) {
+            if (name != outcome.alias && name != originalHost)
+                QVERIFY2(OpenSshOracle::resolve(m_path, name) == resolvedBefore.value(name),
+                         qPrintable(name));
+        }
     }
 
     void remove_data() {
@@ -264,19 +352,33 @@ private slots:
         QTest::addRow("every block of the alias")
             << QByteArray("Host a\n  HostName 1\n\n# about b\nHost b\n  HostName 2\nHost a\n  HostName 3\n")
             << " a "
-            << "Deleted a." << QByteArray("Host b\n  HostName 2\n");
+            << "Deleted a." << QByteArray("\n# about b\nHost b\n  HostName 2\n");
         QTest::addRow("other aliases of the line stay")
             << QByteArray("Host a\tb a\n  HostName 1\nHost c\n") << "a"
             << "Deleted a." << QByteArray("Host\tb\n  HostName 1\nHost c\n");
         QTest::addRow("Match section kept")
             << QByteArray("Host a\n  HostName 1\nMatch user root\n  User admin\n") << "a"
             << "Deleted a." << QByteArray("Match user root\n  User admin\n");
-        QTest::addRow("CR LF kept") << QByteArray("Host a\r\n  X 1\r\n\r\nHost b\r\n  Y 2\r\n") << "a"
-                                    << "Deleted a." << QByteArray("Host b\r\n  Y 2\r\n");
-        QTest::addRow("no final line break stays so") << QByteArray("Host b\n  Y 2\nHost a\n  X 1") << "a"
-                                                      << "Deleted a." << QByteArray("Host b\n  Y 2");
-        QTest::addRow("only entry") << QByteArray("Host a\n  X 1\n") << "a"
+        QTest::addRow("CR LF kept") << QByteArray("Host a\r\n  Port 1\r\n\r\nHost b\r\n  Port 2\r\n") << "a"
+                                    << "Deleted a." << QByteArray("\r\nHost b\r\n  Port 2\r\n");
+        QTest::addRow("no final line break stays so") << QByteArray("Host b\n  Port 2\nHost a\n  Port 1") << "a"
+                                                      << "Deleted a." << QByteArray("Host b\n  Port 2");
+        QTest::addRow("only entry") << QByteArray("Host a\n  Port 1\n") << "a"
                                     << "Deleted a." << QByteArray();
+        QTest::addRow("Host= entry below stays")
+            << QByteArray("Host a\n  HostName 1\nHost=db\n  HostName d\n") << "a"
+            << "Deleted a." << QByteArray("Host=db\n  HostName d\n");
+        QTest::addRow("spaced equals sign goes whole")
+            << QByteArray("Host b\n  HostName 2\nHost = zeta\n  HostName z\n") << "zeta"
+            << "Deleted zeta." << QByteArray("Host b\n  HostName 2\n");
+        QTest::addRow("trailing comment goes with the entry")
+            << QByteArray("Host b\n  HostName 2\nHost pi # see backup\n  HostName p\n") << "pi"
+            << "Deleted pi." << QByteArray("Host b\n  HostName 2\n");
+        QTest::addRow("Include lines stay")
+            << QByteArray("Host a\n  HostName 1\n  Include ~/.ssh/none-such-*\n\n"
+                          "Include /nonexistent/zz*\n")
+            << "a"
+            << "Deleted a." << QByteArray("  Include ~/.ssh/none-such-*\nInclude /nonexistent/zz*\n");
         QTest::addRow("absent") << QByteArray("Host a\n") << "z"
                                 << "Could not find Host z in ~/.ssh/config." << QByteArray("Host a\n");
         QTest::addRow("wildcard is not an alias")
@@ -292,11 +394,57 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QByteArray, after);
         QVERIFY(TestFiles::write(m_path, before));
+        const QStringList probes =
+            OpenSshOracle::candidateNames(QString::fromUtf8(before)) + QStringList{"zz-unlisted.lan"};
+        const auto resolvedBefore = OpenSshOracle::resolveAll(m_path, probes);
+
         const SSHConfigEditor::DeleteOutcome outcome = editor().deleteSSHConnection(host);
         QCOMPARE(outcome.message, message);
         QCOMPARE(outcome.deleted, message.startsWith(u"Deleted "));
         QCOMPARE(TestFiles::read(m_path), after);
         QVERIFY(!SSHConfigHosts::load(m_path).contains(host.trimmed()));
+
+        // ssh now treats the deleted name like any name the file does not list.
+        const QString alias = host.trimmed();
+        const auto unlisted = [this](const QString& name) {
+            QString options = OpenSshOracle::resolve(m_path, name).options;
+            options.replace(QRegularExpression(QStringLiteral("^(host|hostname) ") +
+                                                   QRegularExpression::escape(name) + QStringLiteral("$"),
+                                               QRegularExpression::MultilineOption),
+                            QStringLiteral("\\1 NAME"));
+            return options;
+        };
+        if (outcome.deleted)
+            QCOMPARE(unlisted(alias), unlisted(QStringLiteral("zz-unlisted")));
+        for (const QString& name : probes) {
+            if (name != alias)
+                QVERIFY2(OpenSshOracle::resolve(m_path, name) == resolvedBefore.value(name),
+                         qPrintable(name));
+        }
+    }
+
+    void changeOpenSshRefusesIsNotWritten() {
+        const QByteArray config("Host a\n  HostName x\nHost c\n  NoSuchOption yes\n");
+        QVERIFY(TestFiles::write(m_path, config));
+        QString refusal =
+            QStringLiteral("OpenSSH would refuse ~/.ssh/config with this change (~/.ssh/config: "
+                           "line 4: Bad configuration option: nosuchoption), so it was left "
+                           "unchanged.");
+
+        QCOMPARE(editor().saveSSHConnection(std::nullopt, "b", "h", "", "", {"a"}).message, refusal);
+        QCOMPARE(editor().saveSSHConnection(QStringLiteral("a"), "a", "new", "", "", {"a"}).message, refusal);
+        QCOMPARE(editor().deleteSSHConnection(QStringLiteral("a")).message,
+                 refusal.replace("line 4", "line 2"));
+        QCOMPARE(TestFiles::read(m_path), config);
+    }
+
+    void matchExecIsNeverRunByTheCheck() {
+        const QString marker = m_dir->filePath(QStringLiteral("exec-ran"));
+        QVERIFY(TestFiles::write(m_path, "Match exec \"touch " + marker.toUtf8() + "\"\n  User x\n"));
+        QCOMPARE(editor().saveSSHConnection(std::nullopt, "b", "h", "", "", {}).message,
+                 QStringLiteral("Added b."));
+        QCOMPARE(editor().deleteSSHConnection(QStringLiteral("b")).message, QStringLiteral("Deleted b."));
+        QVERIFY(!QFile::exists(marker));
     }
 
     void nonUtf8FileIsNeverRewritten() {
@@ -324,8 +472,8 @@ private slots:
         QCOMPARE(editor().deleteSSHConnection(QStringLiteral("a")).message, QStringLiteral("Deleted a."));
 
         QVERIFY(QFileInfo(m_path).isSymLink());
-        // The blank line before b belonged to a's entry.
-        QCOMPARE(TestFiles::read(target), QByteArray("Host b\n    HostName h\n"));
+        // The blank line before b separates entries and stays.
+        QCOMPARE(TestFiles::read(target), QByteArray("\nHost b\n    HostName h\n"));
         QCOMPARE(modeOf(target), mode_t(0600));
         QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"ssh_config"});

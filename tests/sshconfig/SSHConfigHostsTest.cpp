@@ -16,15 +16,17 @@ private slots:
             << QByteArray("Host web1 web2 *.internal\nHOST Web1\n") << QStringList{"web1", "Web1", "web2"};
         QTest::addRow("trailing comment cut") << QByteArray("Host db # primary\n") << QStringList{"db"};
         QTest::addRow("commented-out host") << QByteArray("#Host old\n") << QStringList{};
-        QTest::addRow("hash inside a name cuts it") << QByteArray("Host ab#cd\n") << QStringList{"ab"};
+        QTest::addRow("hash inside a name is part of it")
+            << QByteArray("Host ab#cd\n") << QStringList{"ab#cd"};
         QTest::addRow("indented, inside Match")
             << QByteArray("Match user me\n    Host inner\n") << QStringList{"inner"};
-        QTest::addRow("tab after the keyword") << QByteArray("Host\tweb\n") << QStringList{};
-        QTest::addRow("equals after the keyword") << QByteArray("Host=web\n") << QStringList{};
+        QTest::addRow("tab after the keyword") << QByteArray("Host\tweb\n") << QStringList{"web"};
+        QTest::addRow("equals after the keyword") << QByteArray("Host=web\n") << QStringList{"web"};
+        QTest::addRow("spaced equals sign") << QByteArray("host = web  db\n") << QStringList{"db", "web"};
         QTest::addRow("HostName and bare Host")
             << QByteArray("HostName web\nHost\nHost   \n") << QStringList{};
         QTest::addRow("question mark, bang and quotes")
-            << QByteArray("Host db? !prod \"q\"\n") << QStringList{"!prod", "\"q\""};
+            << QByteArray("Host db? !prod \"q r\"\n") << QStringList{"!prod", "q r"};
         QTest::addRow("duplicates removed") << QByteArray("Host a\nHost b a\n") << QStringList{"a", "b"};
         QTest::addRow("numeric and case-insensitive order")
             << QByteArray("Host web10\nHost web2\nHost Web3\n") << QStringList{"web2", "Web3", "web10"};
