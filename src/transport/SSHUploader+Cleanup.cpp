@@ -10,6 +10,8 @@ namespace {
 
 const QString scriptName = QStringLiteral(".ferrywick-cleanup.sh");
 const QString cronMissingSignal = QStringLiteral("FERRYWICK_CRON_MISSING");
+const QString unreadableSignal = QStringLiteral("FERRYWICK_CRONTAB_UNREADABLE");
+const QString unclosedSignal = QStringLiteral("FERRYWICK_CRONTAB_UNCLOSED");
 constexpr int maximumDays = 3650;
 constexpr qsizetype markerLength = 80;
 
@@ -20,12 +22,38 @@ QString endLine(const QString& marker) {
     return QStringLiteral("# Ferrywick cleanup end ") + marker;
 }
 
-QString filterLine(const QString& marker) {
-    return QStringLiteral("  filtered=\"$(printf '%s\\n' \"$existing\" | awk -v begin=") +
-           SSHUploader::shellQuote(beginLine(marker)) + QStringLiteral(" -v end=") +
-           SSHUploader::shellQuote(endLine(marker)) +
-           QStringLiteral(" 'BEGIN{skip=0} $0==begin{skip=1; next} $0==end{skip=0; next} skip==0{print}')\"");
+// Reads the table into "$work/old" and writes every line that is not our block into
+// "$work/new", unchanged. Any failure other than "no crontab" and a begin line without its
+// end stop the whole command before anything is changed, with a signal line for the caller.
+QStringList tableFilterLines(const QString& marker) {
+    return {
+        QStringLiteral("  if crontab -l >\"$work/old\" 2>\"$work/error\"; then"),
+        QStringLiteral("    :"),
+        QStringLiteral("  elif grep -q '^no crontab for ' \"$work/error\"; then"),
+        QStringLiteral("    : >\"$work/old\""),
+        QStringLiteral("  else"),
+        QStringLiteral("    printf '%s\\n' ") + unreadableSignal,
+        QStringLiteral("    cat -- \"$work/error\""),
+        QStringLiteral("    exit 0"),
+        QStringLiteral("  fi"),
+        QStringLiteral("  status=0"),
+        QStringLiteral("  awk -v begin=") + SSHUploader::shellQuote(beginLine(marker)) +
+            QStringLiteral(" -v end=") + SSHUploader::shellQuote(endLine(marker)) +
+            QStringLiteral(
+                " 'skip==0 && $0==begin{skip=1; next} skip==1 && $0==end{skip=0; next} skip==0{print} "
+                "END{if (skip) exit 3}' \"$work/old\" >\"$work/new\" || status=$?"),
+        QStringLiteral("  if [ \"$status\" -eq 3 ]; then"),
+        QStringLiteral("    printf '%s\\n' ") + unclosedSignal,
+        QStringLiteral("    exit 0"),
+        QStringLiteral("  fi"),
+        QStringLiteral("  [ \"$status\" -eq 0 ] || exit \"$status\""),
+    };
 }
+
+const QStringList workFolderLines{
+    QStringLiteral("work=\"$(mktemp -d)\""),
+    QStringLiteral("trap 'rm -rf -- \"$work\"' EXIT"),
+};
 
 // Writes the crontab line. Inside the double quotes the remote shell would still expand "$",
 // "`" and "\" of the path, and cron turns "%" into a line break, so such paths get a form that
@@ -35,13 +63,14 @@ QString scheduleLine(const QString& quotedScript) {
     static const QString doubleQuoteSpecials = QStringLiteral("$`\\\"%");
     const bool plain = std::none_of(quotedScript.begin(), quotedScript.end(),
                                     [](QChar c) { return doubleQuoteSpecials.contains(c); });
+    const QString append = QStringLiteral(" >>\"$work/new\"");
     if (plain)
-        return QStringLiteral("    printf '%s\\n' \"17 3 * * * /bin/sh ") + quotedScript + suffix +
-               QLatin1Char('"');
+        return QStringLiteral("  printf '%s\\n' \"17 3 * * * /bin/sh ") + quotedScript + suffix +
+               QLatin1Char('"') + append;
     QString cronSafe = quotedScript;
     cronSafe.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    return QStringLiteral("    printf '%s\\n' ") +
-           SSHUploader::shellQuote(QStringLiteral("17 3 * * * /bin/sh ") + cronSafe + suffix);
+    return QStringLiteral("  printf '%s\\n' ") +
+           SSHUploader::shellQuote(QStringLiteral("17 3 * * * /bin/sh ") + cronSafe + suffix) + append;
 }
 
 QString firstCharacters(const QString& text, qsizetype count) {
@@ -68,50 +97,39 @@ QString SSHUploader::installCleanupCommand(const QString& remoteDir, const QStri
                                            const QString& marker) {
     const QString dir = shellQuote(remoteDir);
     const QString script = shellQuote(scriptPath);
-    const QStringList lines{
-        QStringLiteral("set -eu"),
-        QStringLiteral("mkdir -p -- ") + dir,
-        QStringLiteral("cat > ") + script + QStringLiteral(" <<'FERRYWICK_CLEANUP'"),
-        QStringLiteral("#!/bin/sh"),
-        QStringLiteral("set -eu"),
-        QStringLiteral("DIR=") + dir,
-        QStringLiteral("DAYS=") + QString::number(std::clamp(days, 1, maximumDays)),
-        QStringLiteral("[ -d \"$DIR\" ] || exit 0"),
-        QStringLiteral(
-            "find \"$DIR\" -maxdepth 1 -type f \\( -name '*.png' -o -name '*.jpg' -o -name '*.jpeg' "
-            "-o -name '*.gif' -o -name '*.webp' \\) -mtime +\"$DAYS\" -delete"),
-        QStringLiteral("FERRYWICK_CLEANUP"),
-        QStringLiteral("chmod 700 -- ") + script,
-        QStringLiteral("if command -v crontab >/dev/null 2>&1; then"),
-        QStringLiteral("  existing=\"$(crontab -l 2>/dev/null || true)\""),
-        filterLine(marker),
-        QStringLiteral("  {"),
-        QStringLiteral("    printf '%s\\n' \"$filtered\" | sed '/^[[:space:]]*$/d'"),
-        QStringLiteral("    printf '%s\\n' ") + shellQuote(beginLine(marker)),
-        scheduleLine(script),
-        QStringLiteral("    printf '%s\\n' ") + shellQuote(endLine(marker)),
-        QStringLiteral("  } | crontab -"),
-        QStringLiteral("else"),
-        QStringLiteral("  printf '%s\\n' ") + cronMissingSignal,
-        QStringLiteral("fi"),
-    };
+    // The new table is complete in a file before it replaces the old one, and the script is
+    // only rewritten once the old table could be read.
+    QStringList lines{QStringLiteral("set -eu"), QStringLiteral("mkdir -p -- ") + dir};
+    lines << workFolderLines << QStringLiteral("if command -v crontab >/dev/null 2>&1; then")
+          << tableFilterLines(marker)
+          << QStringLiteral("  printf '%s\\n' ") + shellQuote(beginLine(marker)) +
+                 QStringLiteral(" >>\"$work/new\"")
+          << scheduleLine(script)
+          << QStringLiteral("  printf '%s\\n' ") + shellQuote(endLine(marker)) +
+                 QStringLiteral(" >>\"$work/new\"")
+          << QStringLiteral("fi");
+    lines << QStringLiteral("cat > ") + script + QStringLiteral(" <<'FERRYWICK_CLEANUP'")
+          << QStringLiteral("#!/bin/sh") << QStringLiteral("set -eu") << QStringLiteral("DIR=") + dir
+          << QStringLiteral("DAYS=") + QString::number(std::clamp(days, 1, maximumDays))
+          << QStringLiteral("[ -d \"$DIR\" ] || exit 0")
+          << QStringLiteral(
+                 "find \"$DIR\" -maxdepth 1 -type f \\( -name '*.png' -o -name '*.jpg' -o -name '*.jpeg' "
+                 "-o -name '*.gif' -o -name '*.webp' \\) -mtime +\"$DAYS\" -delete")
+          << QStringLiteral("FERRYWICK_CLEANUP") << QStringLiteral("chmod 700 -- ") + script;
+    lines << QStringLiteral("if [ -f \"$work/new\" ]; then") << QStringLiteral("  crontab \"$work/new\"")
+          << QStringLiteral("else") << QStringLiteral("  printf '%s\\n' ") + cronMissingSignal
+          << QStringLiteral("fi");
     return lines.join(QLatin1Char('\n'));
 }
 
 QString SSHUploader::removeCleanupCommand(const QString& scriptPath, const QString& marker) {
-    const QStringList lines{
-        QStringLiteral("set -eu"),
-        QStringLiteral("if command -v crontab >/dev/null 2>&1; then"),
-        QStringLiteral("  existing=\"$(crontab -l 2>/dev/null || true)\""),
-        filterLine(marker),
-        QStringLiteral("  if [ -n \"$(printf '%s\\n' \"$filtered\" | sed '/^[[:space:]]*$/d')\" ]; then"),
-        QStringLiteral("    printf '%s\\n' \"$filtered\" | crontab -"),
-        QStringLiteral("  else"),
-        QStringLiteral("    crontab -r 2>/dev/null || true"),
-        QStringLiteral("  fi"),
-        QStringLiteral("fi"),
-        QStringLiteral("rm -f -- ") + shellQuote(scriptPath),
-    };
+    QStringList lines{QStringLiteral("set -eu")};
+    lines << workFolderLines << QStringLiteral("if command -v crontab >/dev/null 2>&1; then")
+          << tableFilterLines(marker) << QStringLiteral("  if ! cmp -s \"$work/old\" \"$work/new\"; then")
+          << QStringLiteral("    if [ -s \"$work/new\" ]; then")
+          << QStringLiteral("      crontab \"$work/new\"") << QStringLiteral("    else")
+          << QStringLiteral("      crontab -r") << QStringLiteral("    fi") << QStringLiteral("  fi")
+          << QStringLiteral("fi") << QStringLiteral("rm -f -- ") + shellQuote(scriptPath);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -123,17 +141,47 @@ QCoro::Task<CleanupOutcome> SSHUploader::configureCleanup(QString remoteDir, Set
             QStringLiteral("Automatic cleanup needs a remote folder name without line breaks."));
 
     const int days = settings.cleanupDays;
+    if (days >= 1)
+        co_await requireOwnCleanupFolder(remoteDir, settings);
     const QString marker = cleanupMarker(settings, remoteDir);
     const QString scriptPath = joinRemote(remoteDir, scriptName);
     QStringList program{days <= 0 ? removeCleanupCommand(scriptPath, marker)
                                   : installCleanupCommand(remoteDir, scriptPath, days, marker)};
     const ProcessResult result = co_await runRemote(settings, program, remoteCommandTimeout);
     requireSuccess(result);
-    co_return result.standardOutput.contains(cronMissingSignal) ? CleanupOutcome::cronMissing
-                                                                : CleanupOutcome::applied;
+    const QString output = result.standardOutput;
+    if (const qsizetype at = output.indexOf(unreadableSignal); at >= 0) {
+        const QString reason = Text::trimmed(output.mid(at + unreadableSignal.size()));
+        throw SSHUploaderError::commandFailed(
+            QStringLiteral("Could not read your crontab on the server") +
+            (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')') +
+            QStringLiteral(", so Ferrywick left it and the cleanup job unchanged."));
+    }
+    if (output.contains(unclosedSignal))
+        throw SSHUploaderError::commandFailed(
+            QStringLiteral("Your crontab on the server has the line \"") + beginLine(marker) +
+            QStringLiteral("\" without its end line, so Ferrywick left it unchanged. Remove that line with "
+                           "crontab -e, then try again."));
+    co_return output.contains(cronMissingSignal) ? CleanupOutcome::cronMissing : CleanupOutcome::applied;
+}
+
+QCoro::Task<> SSHUploader::requireOwnCleanupFolder(QString remoteDir, Settings settings) {
+    const QString folder = normalizeRemotePath(remoteDir);
+    if (folder != QLatin1String("/")) {
+        const QString home = normalizeRemotePath(co_await remoteHome(settings));
+        if (folder != home)
+            co_return;
+    }
+    throw SSHUploaderError::commandFailed(
+        QStringLiteral(
+            "Automatic cleanup deletes old images in the upload folder, so it can't be used with ") +
+        folder +
+        QStringLiteral(", which holds more than Ferrywick's uploads. Choose a folder of its own, such as ") +
+        Settings::defaultRemoteDir + QStringLiteral(", then turn cleanup on again."));
 }
 
 QCoro::Task<> SSHUploader::runCleanupOnce(QString remoteDir, Settings settings) {
+    co_await requireOwnCleanupFolder(remoteDir, settings);
     QStringList command{QStringLiteral("/bin/sh -- ") + shellQuote(joinRemote(remoteDir, scriptName))};
     requireSuccess(co_await runRemote(settings, command, remoteCommandTimeout));
 }

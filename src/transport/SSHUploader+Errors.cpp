@@ -34,6 +34,8 @@ const QList<Rule>& rules() {
          {"host key verification failed"},
          "Host key verification failed. Try connecting once in Terminal with ssh."},
         {tailscaleApproval, {"tailscale ssh requires an additional check", tailscaleLoginHost}, {}},
+        // Before the authentication rule: mkdir's "Permission denied" is about the folder.
+        {fixed, {"cannot create directory"}, "The remote upload directory is not writable."},
         {fixed,
          {"permission denied", "publickey"},
          "SSH authentication failed. Confirm your key or agent works in Terminal."},
@@ -53,9 +55,7 @@ const QList<Rule>& rules() {
          "SSH on "
          "this port."},
         {fixed, {"missing operand"}, "Could not create the remote upload folder."},
-        {fixed,
-         {"not writable", "read-only file system", "cannot create directory"},
-         "The remote upload directory is not writable."},
+        {fixed, {"not writable", "read-only file system"}, "The remote upload directory is not writable."},
         {fixed,
          {"subsystem", "protocol", "expand-path"},
          "SFTP upload failed. Check that the server supports SFTP."},

@@ -26,6 +26,21 @@ QCoro::Task<QString> SSHUploader::resolveRemoteDir(Settings settings) {
     if (dir.startsWith(QLatin1Char('/')))
         co_return normalizeRemotePath(dir);
 
+    const QString home = co_await remoteHome(settings);
+
+    QString below;
+    if (dir == QLatin1String("~"))
+        below.clear();
+    else if (dir.startsWith(QLatin1String("~/")))
+        below = dir.mid(2);
+    else
+        below = dir;
+    if (below.isEmpty())
+        below = QStringLiteral("ferrywick");
+    co_return normalizeRemotePath(joinRemote(home, below));
+}
+
+QCoro::Task<QString> SSHUploader::remoteHome(Settings settings) {
     const QString target = settings.displayTarget();
     QString home = m_cachedHome.value(target);
     if (home.isEmpty()) {
@@ -38,17 +53,7 @@ QCoro::Task<QString> SSHUploader::resolveRemoteDir(Settings settings) {
                 QStringLiteral("Could not resolve the remote home directory."));
         m_cachedHome.insert(target, home);
     }
-
-    QString below;
-    if (dir == QLatin1String("~"))
-        below.clear();
-    else if (dir.startsWith(QLatin1String("~/")))
-        below = dir.mid(2);
-    else
-        below = dir;
-    if (below.isEmpty())
-        below = QStringLiteral("ferrywick");
-    co_return normalizeRemotePath(joinRemote(home, below));
+    co_return home;
 }
 
 QString SSHUploader::normalizeRemotePath(const QString& path) {

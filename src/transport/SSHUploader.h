@@ -62,6 +62,8 @@ public:
 
     // Remote folder and copy. These throw SSHUploaderError or ProcessLaunchError.
     QCoro::Task<QString> resolveRemoteDir(Settings settings);
+    // The session's $HOME on the server, asked once per target.
+    QCoro::Task<QString> remoteHome(Settings settings);
     QCoro::Task<> ensureDir(QString dir, Settings settings);
     QCoro::Task<> scp(QString localPath, QString remotePath, Settings settings);
     static QString normalizeRemotePath(const QString& path);
@@ -77,9 +79,12 @@ public:
     // Whether a failed copy's output says the server lacks the SFTP service.
     static bool isLegacyProtocolHint(const QString& output);
 
-    // Remote cleanup job. The tasks throw SSHUploaderError or ProcessLaunchError.
+    // Remote cleanup job. The tasks throw SSHUploaderError or ProcessLaunchError. Neither
+    // installs nor runs the job for the home folder itself or "/": it deletes every old image
+    // directly in its folder, and there those are the user's own.
     QCoro::Task<CleanupOutcome> configureCleanup(QString remoteDir, Settings settings);
     QCoro::Task<> runCleanupOnce(QString remoteDir, Settings settings);
+    QCoro::Task<> requireOwnCleanupFolder(QString remoteDir, Settings settings);
     static QString cleanupMarker(const Settings& settings, const QString& remoteDir);
     static QString installCleanupCommand(const QString& remoteDir, const QString& scriptPath, int days,
                                          const QString& marker);

@@ -342,9 +342,10 @@ bool SshServer::writeClientFiles() {
 bool SshServer::makeToolFolderWithoutCrontab(const QString& folder) {
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("Cannot create ") + folder);
-    const QStringList tools{"sh",   "mkdir", "cat",  "chmod", "find",  "awk", "sed",  "rm", "printf",
-                            "true", "false", "ls",   "env",   "touch", "mv",  "cp",   "id", "test",
-                            "scp",  "date",  "grep", "head",  "tail",  "tr",  "stat", "wc", "sort"};
+    const QStringList tools{"sh",     "mkdir", "cat",   "chmod",  "find", "awk",   "sed",  "rm",
+                            "printf", "true",  "false", "ls",     "env",  "touch", "mv",   "cp",
+                            "id",     "test",  "scp",   "date",   "grep", "head",  "tail", "tr",
+                            "stat",   "wc",    "sort",  "mktemp", "cmp"};
     for (const QString& tool : tools) {
         const QString target = QStringLiteral("/usr/bin/") + tool;
         if (QFileInfo::exists(target) && !QFile::link(target, folder + QLatin1Char('/') + tool))

@@ -8,27 +8,23 @@
 
 using namespace TestServers;
 
-// The cleanup job against a real server and the session user's real crontab. When the tests
-// do not run as root, that crontab is the user's own: it is saved first and put back after.
+// The cleanup job against a real server and the real crontab of the dedicated test account,
+// never the crontab of the person running the tests.
 class CleanupTest : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        const SshServer::RemoteResult saved = m_server.runRemote("crontab -l");
-        m_hadCrontab = saved.status == 0;
-        m_savedCrontab = saved.standardOutput;
+        if (!m_server.usesDedicatedAccount())
+            QSKIP("The cleanup tests change a crontab, so they run only as root, on the dedicated test "
+                  "account.");
     }
 
-    void cleanupTestCase() {
-        if (m_hadCrontab)
-            m_server.runRemote("crontab -", m_savedCrontab);
-        else
-            m_server.runRemote("crontab -r");
-    }
+    void cleanupTestCase() { m_server.runRemote("crontab -r"); }
 
     void init() {
+        QFile::setPermissions(spoolFile(), QFile::ReadOwner | QFile::WriteOwner);
         m_server.runRemote("crontab -r");
         m_server.clearInvocations();
     }
@@ -39,7 +35,9 @@ private slots:
         const QString dir = m_server.remoteHome() + "/shots";
         const QString script = dir + "/.ferrywick-cleanup.sh";
         const QString marker = SSHUploader::cleanupMarker(settings, dir);
-        setCrontab("MAILTO=\"\"\n\n# mine\n5 4 * * * true\n");
+        // Every line that is not ours stays byte for byte, blank lines and comments included.
+        const QByteArray mine = "MAILTO=\"\"\n\n# mine\n\n5 4 * * * true\n  \n";
+        setCrontab(mine);
 
         settings.cleanupDays = 7;
         QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
@@ -47,7 +45,7 @@ private slots:
         const QByteArray block = "# Ferrywick cleanup begin " + marker.toUtf8() + "\n17 3 * * * /bin/sh '" +
                                  script.toUtf8() + "' >/dev/null 2>&1\n# Ferrywick cleanup end " +
                                  marker.toUtf8() + "\n";
-        QCOMPARE(crontab(), "MAILTO=\"\"\n# mine\n5 4 * * * true\n" + block);
+        QCOMPARE(crontab(), mine + block);
         QVERIFY(readFile(script).contains("\nDAYS=7\n"));
         QCOMPARE(QFileInfo(script).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
                                                                QFile::ExeOwner | QFile::ReadUser |
@@ -56,14 +54,113 @@ private slots:
         settings.cleanupDays = 30;
         QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
                  QStringLiteral("Remote cleanup enabled for files older than 30 days."));
-        QCOMPARE(crontab(), "MAILTO=\"\"\n# mine\n5 4 * * * true\n" + block);
+        QCOMPARE(crontab(), mine + block);
         QVERIFY(readFile(script).contains("\nDAYS=30\n"));
 
         settings.cleanupDays = 0;
         QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
                  QStringLiteral("Remote cleanup disabled."));
-        QCOMPARE(crontab(), QByteArray("MAILTO=\"\"\n# mine\n5 4 * * * true\n"));
+        QCOMPARE(crontab(), mine);
         QVERIFY(!QFileInfo::exists(script));
+    }
+
+    // A table that cannot be read is not an empty one: nothing is installed over it.
+    void unreadableCrontabIsLeftAlone() {
+        SSHUploader uploader(m_server.sshWrapper(), m_server.scpWrapper());
+        Settings settings = settingsFor(m_server, "~/shots");
+        const QByteArray mine = "# mine\n5 4 * * * true\n";
+        setCrontab(mine);
+        QVERIFY(QFile::setPermissions(spoolFile(), {}));
+
+        for (int days : {7, 0}) {
+            settings.cleanupDays = days;
+            const QString message = *outcomeOf(uploader.updateCleanupPolicy(settings)).value;
+            QVERIFY2(message.startsWith("Could not read your crontab on the server (") &&
+                         message.endsWith("), so Ferrywick left it and the cleanup job unchanged."),
+                     qPrintable(message));
+        }
+        QVERIFY(!QFileInfo::exists(m_server.remoteHome() + "/shots/.ferrywick-cleanup.sh"));
+        QVERIFY(QFile::setPermissions(spoolFile(), QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(crontab(), mine);
+    }
+
+    // Our begin line without its end: everything after it may be the user's, so nothing is changed.
+    void beginLineWithoutEndIsRefused() {
+        SSHUploader uploader(m_server.sshWrapper(), m_server.scpWrapper());
+        Settings settings = settingsFor(m_server, "~/shots");
+        const QString dir = m_server.remoteHome() + "/shots";
+        const QByteArray begin =
+            "# Ferrywick cleanup begin " + SSHUploader::cleanupMarker(settings, dir).toUtf8();
+        const QByteArray mine = "# mine\n" + begin + "\n17 3 * * * /bin/sh old.sh\n\n5 4 * * * true\n";
+        setCrontab(mine);
+
+        for (int days : {7, 0}) {
+            settings.cleanupDays = days;
+            QCOMPARE(
+                *outcomeOf(uploader.updateCleanupPolicy(settings)).value,
+                "Your crontab on the server has the line \"" + begin +
+                    "\" without its end line, so Ferrywick left it unchanged. Remove that line with crontab "
+                    "-e, then try again.");
+        }
+        QCOMPARE(crontab(), mine);
+        QVERIFY(!QFileInfo::exists(dir + "/.ferrywick-cleanup.sh"));
+    }
+
+    // A table crontab refuses to install is reported as a failure, and the old one stays.
+    void tableThatCannotBeInstalledIsNoSuccess() {
+        SSHUploader uploader(m_server.sshWrapper(), m_server.scpWrapper());
+        Settings settings = settingsFor(m_server, "~/shots");
+        settings.cleanupDays = 7;
+        // Written past crontab's own check, as an old or hand-edited table can be.
+        const QByteArray mine = "# mine\nnot a schedule line\n";
+        setCrontab("# placeholder\n");
+        QVERIFY(writeSpoolFile(mine));
+        QCOMPARE(crontab(), mine);
+
+        const QString message = *outcomeOf(uploader.updateCleanupPolicy(settings)).value;
+        QVERIFY2(!message.startsWith("Remote cleanup"), qPrintable(message));
+        QCOMPARE(crontab(), mine);
+    }
+
+    void ownFolderRequired_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("named");
+        QTest::addRow("home folder") << "HOME"
+                                     << "HOME";
+        QTest::addRow("home folder, other spelling") << "HOME/./"
+                                                     << "HOME";
+        QTest::addRow("root folder") << "/"
+                                     << "/";
+    }
+
+    // Cleanup deletes every old image directly in its folder: never where the user's own are.
+    void ownFolderRequired() {
+        QFETCH(QString, folder);
+        QFETCH(QString, named);
+        const QString home = m_server.remoteHome();
+        folder.replace("HOME", home);
+        named.replace("HOME", home);
+        SSHUploader uploader(m_server.sshWrapper(), m_server.scpWrapper());
+        Settings settings = settingsFor(m_server, folder);
+        settings.cleanupDays = 7;
+        const QByteArray picture = "keep me";
+        const QString picturePath = home + "/holiday.png";
+        QVERIFY(m_server.runRemote("printf 'keep me' > ~/holiday.png && touch -d '30 days ago' ~/holiday.png")
+                    .status == 0);
+
+        QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
+                 "Automatic cleanup deletes old images in the upload folder, so it can't be used with " +
+                     named +
+                     ", which holds more than Ferrywick's uploads. Choose a folder of its own, such as "
+                     "~/.ferrywick, then turn cleanup on again.");
+        QVERIFY(m_server.runRemote("crontab -l").status != 0);
+        QVERIFY(!outcomeOf(uploader.runCleanupOnce(named, settings)).succeeded());
+        QCOMPARE(readFile(picturePath), picture);
+
+        settings.cleanupDays = 0;
+        QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
+                 QStringLiteral("Remote cleanup disabled."));
+        m_server.runRemote("rm -f ~/holiday.png");
     }
 
     void removingTheOnlyBlockRemovesCrontab() {
@@ -150,7 +247,7 @@ private slots:
 
     void pathsWithShellCharactersScheduledVerbatim() {
         SSHUploader uploader(m_server.sshWrapper(), m_server.scpWrapper());
-        const QString name = "$HOME `id` \\ \"q\" 100%";
+        const QString name = "$HOME `id` \\ \"q\" 100% it's";
         Settings settings = settingsFor(m_server, "~/" + name);
         settings.cleanupDays = 7;
         const QString script = m_server.remoteHome() + "/" + name + "/.ferrywick-cleanup.sh";
@@ -181,10 +278,14 @@ private:
     void setCrontab(const QByteArray& content) {
         QCOMPARE(m_server.runRemote("crontab -", content).status, 0);
     }
+    // Debian's spool file of the test account's table.
+    QString spoolFile() const { return "/var/spool/cron/crontabs/" + m_server.remoteUser(); }
+    bool writeSpoolFile(const QByteArray& content) const {
+        QFile file(spoolFile());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    }
 
     SshServer m_server;
-    bool m_hadCrontab = false;
-    QByteArray m_savedCrontab;
 };
 
 int runCleanupTest(int argc, char** argv) {

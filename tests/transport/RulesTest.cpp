@@ -1,5 +1,8 @@
 #include "SSHUploader.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Settings)
@@ -15,6 +18,7 @@ Settings target(const QString& host, const QString& user = {}, std::optional<int
     return settings;
 }
 
+const QString notWritable = QStringLiteral("The remote upload directory is not writable.");
 const QString authFailed =
     QStringLiteral("SSH authentication failed. Confirm your key or agent works in Terminal.");
 const QString unreachable = QStringLiteral("Could not reach that SSH host. Check the hostname or network.");
@@ -67,8 +71,8 @@ private slots:
             << 255 << "Tailscale SSH requires an additional check" << approvalSentence;
         QTest::addRow("5 permission denied")
             << 255 << "user@host: Permission denied (publickey,password)." << authFailed;
-        QTest::addRow("5 remote mkdir permission denied")
-            << 1 << "mkdir: cannot create directory '/srv/x': Permission denied" << authFailed;
+        QTest::addRow("5 remote mkdir permission denied is about the folder")
+            << 1 << "mkdir: cannot create directory '/srv/x': Permission denied" << notWritable;
         QTest::addRow("6 refused wins over timed out")
             << 255 << "connect to host a port 22: Connection refused\nConnection timed out"
             << "Connection refused. Check the host and SSH port.";
@@ -98,7 +102,6 @@ private slots:
             << 255 << "Connection closed by remote host" << serverClosed;
         QTest::addRow("13 missing operand") << 1 << "mkdir: missing operand"
                                             << "Could not create the remote upload folder.";
-        const QString notWritable = QStringLiteral("The remote upload directory is not writable.");
         QTest::addRow("14 not writable") << 1 << "dest not writable" << notWritable;
         QTest::addRow("14 read-only")
             << 1 << "mkdir: cannot create directory '/x': Read-only file system" << notWritable;
@@ -204,10 +207,12 @@ private slots:
     void shellQuote_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("quoted");
+        // No raw string literals in this class: moc misreads their quotes and silently drops
+        // the slots that follow.
         QTest::addRow("quote") << "it's"
-                               << R"('it'"'"'s')";
+                               << "'it'\"'\"'s'";
         QTest::addRow("expansions stay literal") << "$(x) `y` \"z\""
-                                                 << R"('$(x) `y` "z"')";
+                                                 << "'$(x) `y` \"z\"'";
         QTest::addRow("empty") << ""
                                << "''";
     }
@@ -302,32 +307,33 @@ private slots:
         QCOMPARE(SSHUploader::cleanupMarker(settings, dir), marker);
     }
 
-    void installProgram() {
-        const QString expected = QStringLiteral(R"EOS(set -eu
-mkdir -p -- '/srv/it'"'"'s'
-cat > '/srv/it'"'"'s/.ferrywick-cleanup.sh' <<'FERRYWICK_CLEANUP'
-#!/bin/sh
-set -eu
-DIR='/srv/it'"'"'s'
-DAYS=7
-[ -d "$DIR" ] || exit 0
-find "$DIR" -maxdepth 1 -type f \( -name '*.png' -o -name '*.jpg' -o -name '*.jpeg' -o -name '*.gif' -o -name '*.webp' \) -mtime +"$DAYS" -delete
-FERRYWICK_CLEANUP
-chmod 700 -- '/srv/it'"'"'s/.ferrywick-cleanup.sh'
-if command -v crontab >/dev/null 2>&1; then
-  existing="$(crontab -l 2>/dev/null || true)"
-  filtered="$(printf '%s\n' "$existing" | awk -v begin='# Ferrywick cleanup begin m-1' -v end='# Ferrywick cleanup end m-1' 'BEGIN{skip=0} $0==begin{skip=1; next} $0==end{skip=0; next} skip==0{print}')"
-  {
-    printf '%s\n' "$filtered" | sed '/^[[:space:]]*$/d'
-    printf '%s\n' '# Ferrywick cleanup begin m-1'
-    printf '%s\n' "17 3 * * * /bin/sh '/srv/it'"'"'s/.ferrywick-cleanup.sh' >/dev/null 2>&1"
-    printf '%s\n' '# Ferrywick cleanup end m-1'
-  } | crontab -
-else
-  printf '%s\n' FERRYWICK_CRON_MISSING
-fi)EOS");
-        QCOMPARE(SSHUploader::installCleanupCommand("/srv/it's", "/srv/it's/.ferrywick-cleanup.sh", 7, "m-1"),
-                 expected);
+    // The crontab line the install program writes, as a real shell prints it.
+    void scheduleLine_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addRow("plain") << "/srv/shots";
+        QTest::addRow("single quote") << "/srv/it's";
+        QTest::addRow("expansions") << "/srv/$HOME `id` \\ \"q\"";
+        QTest::addRow("percent, which cron reads as a line break") << "/srv/100%";
+    }
+
+    void scheduleLine() {
+        QFETCH(QString, folder);
+        const QString script = folder + "/.ferrywick-cleanup.sh";
+        const QStringList program = SSHUploader::installCleanupCommand(folder, script, 7, "m").split('\n');
+        const auto line = std::find_if(program.begin(), program.end(),
+                                       [](const QString& l) { return l.contains("17 3 * * *"); });
+        QVERIFY(line != program.end());
+
+        QTemporaryDir work;
+        QProcess shell;
+        shell.start("/bin/sh", {"-c", "set -eu; work=\"$1\"; " + *line, "sh", work.path()});
+        QVERIFY(shell.waitForFinished());
+        QCOMPARE(shell.exitCode(), 0);
+        QString quoted = SSHUploader::shellQuote(script);
+        quoted.replace("%", "\\%");
+        QFile written(work.filePath("new"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), "17 3 * * * /bin/sh " + quoted + " >/dev/null 2>&1\n");
     }
 
     void installProgramClampsDays_data() {
@@ -342,22 +348,7 @@ fi)EOS");
         QFETCH(int, days);
         QFETCH(QString, line);
         const QStringList lines = SSHUploader::installCleanupCommand("/d", "/d/s.sh", days, "m").split('\n');
-        QCOMPARE(lines.at(6), line);
-    }
-
-    void removeProgram() {
-        const QString expected = QStringLiteral(R"EOS(set -eu
-if command -v crontab >/dev/null 2>&1; then
-  existing="$(crontab -l 2>/dev/null || true)"
-  filtered="$(printf '%s\n' "$existing" | awk -v begin='# Ferrywick cleanup begin m' -v end='# Ferrywick cleanup end m' 'BEGIN{skip=0} $0==begin{skip=1; next} $0==end{skip=0; next} skip==0{print}')"
-  if [ -n "$(printf '%s\n' "$filtered" | sed '/^[[:space:]]*$/d')" ]; then
-    printf '%s\n' "$filtered" | crontab -
-  else
-    crontab -r 2>/dev/null || true
-  fi
-fi
-rm -f -- '/d/.ferrywick-cleanup.sh')EOS");
-        QCOMPARE(SSHUploader::removeCleanupCommand("/d/.ferrywick-cleanup.sh", "m"), expected);
+        QVERIFY(lines.contains(line));
     }
 };
 
