@@ -281,9 +281,25 @@ private slots:
         QCOMPARE(state().settings().host, QStringLiteral("my-host--prod"));
         QCOMPARE(state().deleteSSHConnection(" my-host--prod "), QStringLiteral("Deleted my-host--prod."));
         QCOMPARE(state().settings().host, QString());
+        QVERIFY(state().sshHosts().isEmpty());
+    }
+
+    // On, with an upload shown: deleting the selected host's entry turns both off.
+    void deletingTheSelectedHostClearsWhatWasOn() {
+        const QString alias = m_server.hostAlias();
+        turnOnFor(alias);
+        QVERIFY(state().isOn());
+        state().uploadDroppedFiles({writeFile("shown.txt", "1")});
+        QTRY_VERIFY_WITH_TIMEOUT(state().lastUpload().has_value(), 30000);
+
+        QFile config(configPath());
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("Host " + alias.toUtf8() + "\n    HostName 127.0.0.1\n");
+        config.close();
+        QCOMPARE(state().deleteSSHConnection(alias), "Deleted " + alias + ".");
         QVERIFY(!state().isOn());
         QVERIFY(!state().lastUpload());
-        QVERIFY(state().sshHosts().isEmpty());
+        QCOMPARE(state().settings().host, QString());
     }
 
     void cleanupPolicyAndLaunchAtLogin() {
