@@ -112,7 +112,7 @@ private slots:
         Settings settings = settingsFor(m_server, "~/shots");
         settings.cleanupDays = 7;
         // Written past crontab's own check, as an old or hand-edited table can be.
-        const QByteArray mine = "# mine\nnot a schedule line\n";
+        const QByteArray mine = "not a schedule line\n# mine\n";
         setCrontab("# placeholder\n");
         QVERIFY(writeSpoolFile(mine));
         QCOMPARE(crontab(), mine);
