@@ -63,8 +63,9 @@ private slots:
         QCOMPARE(second->exitCode(), 0);
 
         QCOMPARE(first->state(), QProcess::Running);
-        QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows(), QStringList{QString::number(window)}, 10000);
-        QTRY_COMPARE(focusedWindow(), window);
+        // The window is made anew after a close (its scene is released), so it is found again by name.
+        QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 10000);
+        QTRY_COMPARE(focusedWindow(), visibleMainWindows().first().toUInt());
     }
 
     void leftClickOnTheTrayIconShowsTheWindow() {
@@ -90,7 +91,7 @@ private slots:
 
         xdotool({"mousemove", "--window", tray, "16", "16", "click", "1"});
 
-        QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows(), QStringList{QString::number(window)}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 10000);
     }
 
 private:
