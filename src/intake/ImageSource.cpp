@@ -37,12 +37,6 @@ QImage decode(const QByteArray& bytes, const char* format) {
     return QImageReader(&buffer, format).read();
 }
 
-// The name becomes one path component inside the private folder and must stay there.
-bool isPlainFileName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -91,11 +85,9 @@ PreparedImage ImageSource::prepare(const ImageInput& input, const QString& filen
         return {input.path, QFileInfo(input.path).fileName()};
 
     const QString name = input.suggestedName.isEmpty() ? filename : input.suggestedName;
-    if (!isPlainFileName(name))
-        throw UserFacingError(
-            QStringLiteral("The name \"%1\" cannot be used for a clipboard image file.").arg(name));
-
-    const QString target = temporaryFolder() + QLatin1Char('/') + name;
+    // Named by content, not by the shown name: two images copied within one second share a
+    // generated name, and the second must not replace the first while it waits for upload.
+    const QString target = temporaryFolder() + QLatin1Char('/') + localNameFor(input.bytes);
     QSaveFile file(target);
     // Written aside and renamed into place, so a reader never sees half an image.
     file.setDirectWriteFallback(false);
@@ -106,6 +98,50 @@ PreparedImage ImageSource::prepare(const ImageInput& input, const QString& filen
             QStringLiteral("Could not save the clipboard image to %1: %2").arg(target, reason));
     }
     return {target, name};
+}
+
+QString ImageSource::localNameFor(const QByteArray& png) {
+    return hash(png).left(32) + QStringLiteral(".png");
+}
+
+void ImageSource::pruneTemporaryFolder(const QSet<QString>& keep, int maxFiles, qint64 maxBytes) {
+    QString folder;
+    try {
+        folder = temporaryFolder();
+    } catch (const UserFacingError&) {
+        return; // nothing of ours can be in a folder we refuse to use
+    }
+    QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                                                       QDir::Time | QDir::Reversed);
+    qint64 total = 0;
+    for (const QFileInfo& entry : entries)
+        total += entry.size();
+    qsizetype count = entries.size();
+    for (const QFileInfo& entry : entries) {
+        if (count <= maxFiles && total <= maxBytes)
+            break;
+        if (keep.contains(entry.filePath()))
+            continue;
+        if (QFile::remove(entry.filePath())) {
+            --count;
+            total -= entry.size();
+        }
+    }
+}
+
+void ImageSource::removeStaleTemporaryFiles(std::chrono::seconds age) {
+    QString folder;
+    try {
+        folder = temporaryFolder();
+    } catch (const UserFacingError&) {
+        return;
+    }
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-age.count());
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (entry.lastModified() < limit)
+            QFile::remove(entry.filePath());
+    }
 }
 
 QString ImageSource::sanitizedRemoteName(const QString& path) {

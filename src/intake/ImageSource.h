@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 class Pasteboard;
@@ -25,9 +27,17 @@ public:
     static QByteArray clipboardPNGData(const Pasteboard& pasteboard);
     // SHA-256 as 64 lower-case hexadecimal digits.
     static QString hash(const QByteArray& data);
-    // pngData is written into temporaryFolder() under suggestedName, or filename when that is
-    // empty; the other kinds are the file itself.
+    // pngData is written into temporaryFolder() under a name taken from its content
+    // (localNameFor) and shown as suggestedName, or filename when that is empty; the other
+    // kinds are the file itself.
     static PreparedImage prepare(const ImageInput& input, const QString& filename);
+    static QString localNameFor(const QByteArray& png);
+    // Removes the oldest files of temporaryFolder() until at most maxFiles and maxBytes remain;
+    // the files in keep are spared (they are being uploaded).
+    static void pruneTemporaryFolder(const QSet<QString>& keep, int maxFiles = 50,
+                                     qint64 maxBytes = 100 * 1024 * 1024);
+    // Removes files older than age, left by an earlier run.
+    static void removeStaleTemporaryFiles(std::chrono::seconds age = std::chrono::hours(24));
     // The remote name for a dropped file.
     static QString sanitizedRemoteName(const QString& path);
 

@@ -1,6 +1,7 @@
 #include "ScreenshotWatcher.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -16,13 +17,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// IN_MODIFY on a folder also reports writes into the files inside it, which
-// QFileSystemWatcher's folder watch leaves out.
-constexpr uint32_t watchedEvents =
-    IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM | IN_ONLYDIR;
+// A new file is acted on when it appears, is closed after writing or is moved in. Writes
+// only mark a file that is already being waited for as still open.
+constexpr uint32_t watchedEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR;
 
 constexpr auto stabilityStep = 250ms;
 constexpr int stabilitySteps = 11;
+// How long a file still open for writing after the stability wait is waited for.
+constexpr auto openFileLimit = 60s;
 
 bool isCandidateName(const QString& name) {
     if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("Screenshot.")))
@@ -57,10 +59,7 @@ void ScreenshotWatcher::start() {
     }
     m_fileDescriptor = fd;
     m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
-        drainEvents();
-        scanForNewScreenshots();
-    });
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
 }
 
 void ScreenshotWatcher::stop() {
@@ -71,11 +70,49 @@ void ScreenshotWatcher::stop() {
     ++m_run;
 }
 
-void ScreenshotWatcher::drainEvents() {
-    // One scan answers every event read so far; their details do not matter.
+void ScreenshotWatcher::readEvents() {
     alignas(inotify_event) char buffer[4096];
-    while (::read(m_fileDescriptor, buffer, sizeof buffer) > 0) {
+    bool overflowed = false;
+    ssize_t length = 0;
+    while ((length = ::read(m_fileDescriptor, buffer, sizeof buffer)) > 0) {
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                overflowed = true;
+                continue;
+            }
+            if (event->len == 0 || (event->mask & IN_ISDIR))
+                continue;
+            const QString name = QFile::decodeName(event->name);
+            if (!isCandidateName(name))
+                continue;
+            const QString path = m_folder + QLatin1Char('/') + name;
+            if (event->mask & IN_CREATE) {
+                m_openForWriting.insert(path);
+                consider(path);
+            } else if (event->mask & IN_MODIFY) {
+                if (m_waiting.contains(path))
+                    m_openForWriting.insert(path);
+            } else if (event->mask & IN_CLOSE_WRITE) {
+                m_openForWriting.remove(path);
+                consider(path);
+            } else if (event->mask & IN_MOVED_TO) {
+                consider(path);
+            }
+        }
     }
+    // Events were lost: the folder itself tells what is new.
+    if (overflowed)
+        scanForNewScreenshots();
+}
+
+void ScreenshotWatcher::consider(const QString& path) {
+    if (m_knownPaths.contains(path) || !QFileInfo(path).isFile() || QFileInfo(path).isSymLink())
+        return;
+    // Marked before the wait, so the many events of one write start a single wait.
+    m_knownPaths.insert(path);
+    reportWhenStable(path, m_run);
 }
 
 void ScreenshotWatcher::seedExistingFiles() {
@@ -84,13 +121,8 @@ void ScreenshotWatcher::seedExistingFiles() {
 }
 
 void ScreenshotWatcher::scanForNewScreenshots() {
-    for (const QString& path : imageFiles()) {
-        if (m_knownPaths.contains(path))
-            continue;
-        // Marked before the wait, so the many events of one write start a single wait.
-        m_knownPaths.insert(path);
-        reportWhenStable(path, m_run);
-    }
+    for (const QString& path : imageFiles())
+        consider(path);
 }
 
 QStringList ScreenshotWatcher::imageFiles() const {
@@ -107,9 +139,23 @@ QStringList ScreenshotWatcher::imageFiles() const {
 
 QCoro::Task<> ScreenshotWatcher::reportWhenStable(QString path, quint64 run) {
     QPointer<ScreenshotWatcher> self(this);
-    const bool stable = co_await waitUntilStable(path);
-    if (stable && self && self->m_run == run)
-        self->m_onNewFile(path);
+    m_waiting.insert(path);
+    bool stable = co_await waitUntilStable(path);
+    // A program still writing after the wait (a slow disk, a large image) is given until it
+    // closes the file, within a bound.
+    QElapsedTimer open;
+    open.start();
+    while (self && self->m_openForWriting.contains(path) &&
+           open.elapsed() < std::chrono::milliseconds(openFileLimit).count()) {
+        co_await QCoro::sleepFor(stabilityStep);
+        stable = fileSize(path) > 0;
+    }
+    if (!self)
+        co_return;
+    m_waiting.remove(path);
+    m_openForWriting.remove(path);
+    if (stable && m_run == run)
+        m_onNewFile(path);
 }
 
 QCoro::Task<bool> ScreenshotWatcher::waitUntilStable(QString path) {

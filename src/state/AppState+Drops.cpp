@@ -35,17 +35,29 @@ void AppState::uploadDroppedFiles(const QStringList& localPaths) {
     uploadFiles(files, skipped);
 }
 
+QCoro::Task<QList<UploadOutcome>> AppState::uploadLocalFiles(QStringList files) {
+    QPointer<AppState> self(this);
+    QList<UploadOutcome> outcomes;
+    for (const QString& file : files) {
+        if (!self) {
+            outcomes.append(UploadOutcome::failed(QStringLiteral("Ferrywick quit before the upload.")));
+            continue;
+        }
+        outcomes.append(co_await uploadPipeline(ImageInput::rawFile(file), true));
+    }
+    co_return outcomes;
+}
+
 QCoro::Task<> AppState::uploadFiles(QStringList files, int skipped) {
     QPointer<AppState> self(this);
+    const QList<UploadOutcome> outcomes = co_await uploadLocalFiles(files);
+    if (!self)
+        co_return;
+    // Each file's own result counts, not whatever upload finished last meanwhile.
     QStringList gathered;
-    for (const QString& file : files) {
-        const std::optional<QString> before =
-            m_lastUpload ? std::optional(m_lastUpload->remotePath) : std::nullopt;
-        co_await uploadPipeline(ImageInput::rawFile(file), true);
-        if (!self)
-            co_return;
-        if (m_lastUpload && (!before || m_lastUpload->remotePath != *before))
-            gathered.append(m_lastUpload->remotePath);
+    for (const UploadOutcome& outcome : outcomes) {
+        if (outcome.kind == UploadOutcome::Kind::uploaded)
+            gathered.append(outcome.remotePath);
     }
     if (gathered.isEmpty())
         co_return;

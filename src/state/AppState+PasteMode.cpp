@@ -66,6 +66,7 @@ QCoro::Task<> AppState::turnOn() {
     setTestResult(message);
     if (message == connectionOK) {
         assignIsOn(true);
+        retryFailedUploads();
     } else {
         assignIsOn(false);
         setStatus(message, StatusKind::error);
@@ -123,6 +124,7 @@ QCoro::Task<> AppState::switchHost() {
     setTestResult(message);
     if (message == connectionOK) {
         startWatchers();
+        retryFailedUploads();
     } else {
         assignIsOn(false);
         setStatus(message, StatusKind::error);
@@ -178,6 +180,13 @@ void AppState::startWatchers(ClipboardWatch clipboard) {
     std::unique_ptr<ClipboardWatcher> running;
     if (clipboard == ClipboardWatch::keepRunning && m_settings.monitorClipboard)
         running = std::move(m_clipboardWatcher);
+    // A screenshot still being waited for must not be forgotten because some other field
+    // changed; only another folder makes a new watcher.
+    const QString screenshotFolder = expandTilde(m_settings.screenshotFolder);
+    std::unique_ptr<ScreenshotWatcher> watching;
+    if (clipboard == ClipboardWatch::keepRunning && m_settings.monitorScreenshots && m_screenshotWatcher &&
+        m_screenshotWatcher->folder() == screenshotFolder)
+        watching = std::move(m_screenshotWatcher);
     stopWatchers();
     if (running) {
         m_clipboardWatcher = std::move(running);
@@ -189,13 +198,15 @@ void AppState::startWatchers(ClipboardWatch clipboard) {
         });
         m_clipboardWatcher->start();
     }
-    if (m_settings.monitorScreenshots) {
+    if (watching) {
+        m_screenshotWatcher = std::move(watching);
+    } else if (m_settings.monitorScreenshots) {
         QPointer<AppState> self(this);
-        m_screenshotWatcher = std::make_unique<ScreenshotWatcher>(expandTilde(m_settings.screenshotFolder),
-                                                                  [self](const QString& path) {
-                                                                      if (self)
-                                                                          self->onScreenshotFile(path);
-                                                                  });
+        m_screenshotWatcher =
+            std::make_unique<ScreenshotWatcher>(screenshotFolder, [self](const QString& path) {
+                if (self)
+                    self->onScreenshotFile(path);
+            });
         m_screenshotWatcher->start();
     }
     setStatus(onMessage, StatusKind::ready);

@@ -22,6 +22,12 @@ QString AppState::saveSSHConnection(std::optional<QString> originalHost, const Q
     if (!outcome.saved)
         return outcome.message;
 
+    // The entry may now name another server or account: the shared connection and the home
+    // folder learnt through it belong to the old one.
+    const QString selected = m_settings.host.trimmed();
+    if (!selected.isEmpty() &&
+        (selected == outcome.alias || (originalHost && originalHost->trimmed() == selected)))
+        closeMaster(m_settings);
     if (originalHost && originalHost->trimmed() != outcome.alias) {
         Settings renamed = m_settings;
         renamed.remoteDirsByHost.remove(originalHost->trimmed());
@@ -41,6 +47,7 @@ QString AppState::deleteSSHConnection(const QString& hostText) {
     if (!outcome.deleted)
         return outcome.message;
 
+    const Settings before = m_settings;
     Settings updated = m_settings;
     updated.remoteDirsByHost.remove(alias);
     const bool wasSelected = m_settings.host.trimmed() == alias;
@@ -48,6 +55,7 @@ QString AppState::deleteSSHConnection(const QString& hostText) {
         updated.host.clear();
     setSettingsSuppressingRestart(updated);
     if (wasSelected) {
+        closeMaster(before);
         ++m_connectGeneration;
         setIsConnecting(false);
         assignIsOn(false);

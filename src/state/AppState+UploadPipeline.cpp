@@ -4,11 +4,14 @@
 #include "Pasteboard.h"
 #include "PreferencesStore.h"
 #include "SSHUploader.h"
+#include "UniqueName.h"
 
 #include <QCoroTimer>
+#include <QFile>
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -23,12 +26,15 @@ constexpr auto firstSuccessDuration = std::chrono::milliseconds(3000);
 QString AppState::remoteFilename(const ImageInput& input) const {
     if (input.kind == ImageInput::Kind::rawFile)
         return ImageSource::sanitizedRemoteName(input.path);
+    // The name given when the image was copied, so it does not move on by a second meanwhile.
+    if (input.kind == ImageInput::Kind::pngData && !input.suggestedName.isEmpty())
+        return input.suggestedName;
     return m_settings.generatedFilename(QDateTime::currentDateTime());
 }
 
-QCoro::Task<> AppState::uploadPipeline(ImageInput input, bool force) {
+QCoro::Task<UploadOutcome> AppState::uploadPipeline(ImageInput input, bool force) {
     if (!m_isOn && !force)
-        co_return;
+        co_return UploadOutcome::skipped();
     const QString filename = remoteFilename(input);
 
     PreparedImage prepared;
@@ -36,31 +42,68 @@ QCoro::Task<> AppState::uploadPipeline(ImageInput input, bool force) {
         prepared = ImageSource::prepare(input, filename);
     } catch (const UserFacingError& error) {
         setStatus(error.description(), StatusKind::error);
-        co_return;
+        co_return UploadOutcome::failed(error.description());
     }
 
+    // Clipboard images are named by content, so this skips only an identical image.
     const QString key = prepared.localPath;
     if (m_activeUploads.contains(key))
-        co_return;
+        co_return UploadOutcome::skipped();
     m_activeUploads.insert(key);
-    setStatus(QStringLiteral("Uploading %1...").arg(prepared.displayName), StatusKind::working);
+
+    const bool temporary = input.kind == ImageInput::Kind::pngData;
+    if (temporary)
+        ImageSource::pruneTemporaryFolder(m_activeUploads);
+    const PendingUpload item{prepared.localPath, prepared.displayName, filename, temporary,
+                             input.kind != ImageInput::Kind::rawFile};
+    co_return co_await send(item);
+}
+
+bool AppState::isRemotePathTaken(const QString& host, const QString& remotePath) const {
+    if (m_reservedRemotePaths.contains(host + QLatin1Char('\n') + remotePath))
+        return true;
+    return std::any_of(m_recentUploads.begin(), m_recentUploads.end(), [&](const LastUpload& upload) {
+        return upload.host == host && upload.remotePath == remotePath;
+    });
+}
+
+QCoro::Task<UploadOutcome> AppState::send(PendingUpload item) {
+    setStatus(QStringLiteral("Uploading %1...").arg(item.displayName), StatusKind::working);
 
     const Settings copy = m_settings;
+    const QString host = copy.host.trimmed();
     QPointer<AppState> self(this);
+    const std::shared_ptr<SSHUploader> uploader = m_uploader;
+    QString reservation;
     QString remotePath;
     try {
-        const std::shared_ptr<SSHUploader> uploader = m_uploader;
-        const UploadResult result = co_await uploader->upload(prepared.localPath, filename, copy);
+        // The folder is needed to tell whether the name is free there; it is cached after
+        // the first upload.
+        QString dir;
+        if (!host.isEmpty())
+            dir = co_await uploader->resolveRemoteDir(copy);
+        if (!self)
+            co_return UploadOutcome::failed(QString());
+        const QString name = UniqueName::pick(item.filename, [&](const QString& candidate) {
+            return isRemotePathTaken(host, SSHUploader::joinRemote(dir, candidate));
+        });
+        reservation = host + QLatin1Char('\n') + SSHUploader::joinRemote(dir, name);
+        m_reservedRemotePaths.insert(reservation);
+        item.filename = name;
+        const UploadResult result = co_await uploader->upload(item.localPath, name, copy);
         remotePath = result.remotePath;
     } catch (const UserFacingError& error) {
         if (!self)
-            co_return;
-        m_activeUploads.remove(key);
+            co_return UploadOutcome::failed(error.description());
+        m_reservedRemotePaths.remove(reservation);
+        m_activeUploads.remove(item.localPath);
         setStatus(error.description(), StatusKind::error);
-        co_return;
+        if (item.retryable)
+            keepForRetry(item);
+        co_return UploadOutcome::failed(error.description());
     }
     if (!self)
-        co_return;
+        co_return UploadOutcome::uploaded(remotePath);
 
     if (m_settings.autoCopyPath) {
         m_pasteboard.writeText(remotePath);
@@ -70,8 +113,7 @@ QCoro::Task<> AppState::uploadPipeline(ImageInput input, bool force) {
     }
     setStatusKind(StatusKind::success);
 
-    const QString host = copy.host.trimmed();
-    const LastUpload record{QUuid::createUuid(), prepared.displayName, remotePath, host,
+    const LastUpload record{QUuid::createUuid(), item.displayName, remotePath, host,
                             QDateTime::currentDateTime()};
     setLastUpload(record);
     addRecentUpload(record);
@@ -79,7 +121,12 @@ QCoro::Task<> AppState::uploadPipeline(ImageInput input, bool force) {
     ++m_transferPulseID;
     emit transferPulseIDChanged();
     pulseMenuBar();
-    m_activeUploads.remove(key);
+    m_reservedRemotePaths.remove(reservation);
+    m_activeUploads.remove(item.localPath);
+    forgetRetry(item.localPath);
+    if (item.temporary)
+        QFile::remove(item.localPath);
+    co_return UploadOutcome::uploaded(remotePath);
 }
 
 void AppState::addRecentUpload(const LastUpload& upload) {

@@ -1,6 +1,7 @@
 #include "AppState.h"
 
 #include "ClipboardWatcher.h"
+#include "ImageSource.h"
 #include "LoginItemService.h"
 #include "Pasteboard.h"
 #include "PreferencesStore.h"
@@ -33,6 +34,8 @@ AppState::AppState(Collaborators collaborators, QObject* parent)
 AppState::~AppState() = default;
 
 void AppState::start() {
+    // Clipboard images of an earlier run that never arrived; nothing could retry them now.
+    ImageSource::removeStaleTemporaryFiles();
     m_settings = Settings::load(m_preferences);
     emit settingsChanged();
     const bool wasOn = m_preferences.boolean(isOnKey).value_or(false);
@@ -77,7 +80,8 @@ void AppState::setSettings(const Settings& settings) {
     m_settings.save(m_preferences);
     // Settings fields are written on every keystroke; a running clipboard watcher is kept
     // so that an image copied between two keystrokes is still picked up.
-    if (m_isOn && !m_suppressSettingsRestart)
+    // While a host switch is being tested the watchers stay off until the test has passed.
+    if (m_isOn && !m_isConnecting && !m_suppressSettingsRestart)
         startWatchers(ClipboardWatch::keepRunning);
 }
 

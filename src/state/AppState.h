@@ -1,8 +1,10 @@
 #pragma once
 
 #include "LastUpload.h"
+#include "PendingUpload.h"
 #include "SSHConnectionDetails.h"
 #include "Settings.h"
+#include "UploadOutcome.h"
 #include "Vocabulary.h"
 
 #include <QCoroTask>
@@ -50,6 +52,7 @@ class AppState : public QObject {
     Q_PROPERTY(QString launchAtLoginError READ launchAtLoginErrorText NOTIFY launchAtLoginErrorChanged)
     Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY isConnectingChanged)
     Q_PROPERTY(QString connectionPhase READ connectionPhaseName NOTIFY connectionPhaseChanged)
+    Q_PROPERTY(int failedUploadCount READ failedUploadCount NOTIFY failedUploadsChanged)
 
 public:
     struct Collaborators {
@@ -87,6 +90,9 @@ public:
     bool isConnecting() const { return m_isConnecting; }
     ConnectionPhase connectionPhase() const { return ::connectionPhase(m_isConnecting, m_isOn); }
     SSHUploader& uploader() { return *m_uploader; }
+    // Clipboard images and screenshots whose upload failed, oldest first, kept for a retry.
+    const QList<PendingUpload>& failedUploads() const { return m_failedUploads; }
+    int failedUploadCount() const { return int(m_failedUploads.size()); }
 
     // Every assignment saves the record and, while paste mode is on, restarts the watchers.
     void setSettings(const Settings& settings);
@@ -103,6 +109,8 @@ public:
     Q_INVOKABLE void copyLastRemotePath();
     Q_INVOKABLE void copyRemotePath(const QString& remotePath);
     Q_INVOKABLE void uploadDroppedFiles(const QStringList& localPaths);
+    // Sends the kept failed uploads again, in order, under the names they were given.
+    Q_INVOKABLE void retryFailedUploads();
     Q_INVOKABLE void applyCleanupPolicy();
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
     Q_INVOKABLE void reloadHosts();
@@ -134,8 +142,13 @@ public:
     Q_INVOKABLE void closePanel();
 
     // Exposed for the watchers' consumers and tests.
-    QCoro::Task<> uploadPipeline(ImageInput input, bool force);
+    QCoro::Task<UploadOutcome> uploadPipeline(ImageInput input, bool force);
     QString remoteFilename(const ImageInput& input) const;
+    // Uploads files as they are, one after another, whether paste mode is on or not, and
+    // gives each file's own outcome in the same order. Shows progress in the status line.
+    QCoro::Task<QList<UploadOutcome>> uploadLocalFiles(QStringList files);
+    // Completes when the retry started last has sent everything it took.
+    QCoro::Task<QList<UploadOutcome>> retryFailedUploadsNow();
 
 signals:
     void isOnChanged();
@@ -156,6 +169,7 @@ signals:
     void launchAtLoginErrorChanged();
     void isConnectingChanged();
     void connectionPhaseChanged();
+    void failedUploadsChanged();
 
 private:
     // Setters that notify only on change.
@@ -188,6 +202,10 @@ private:
     QCoro::Task<> runConnectionTest();
     QCoro::Task<> closeMaster(Settings settings);
     QCoro::Task<> uploadFiles(QStringList files, int skipped);
+    QCoro::Task<UploadOutcome> send(PendingUpload item);
+    bool isRemotePathTaken(const QString& host, const QString& remotePath) const;
+    void keepForRetry(const PendingUpload& item);
+    void forgetRetry(const QString& localPath);
     QCoro::Task<> updateCleanupPolicy();
     QCoro::Task<> expireFirstSuccess();
     QCoro::Task<> expirePulse(int pulseID);
@@ -236,6 +254,9 @@ private:
     std::unique_ptr<ClipboardWatcher> m_clipboardWatcher;
     std::unique_ptr<ScreenshotWatcher> m_screenshotWatcher;
     QSet<QString> m_activeUploads;
+    // host + "\n" + remote path of every upload in flight, so that no two take one name.
+    QSet<QString> m_reservedRemotePaths;
+    QList<PendingUpload> m_failedUploads;
     bool m_suppressSettingsRestart = false;
     // Counts paste-mode decisions (turn on, off, host switch); a connection test
     // that finishes after a newer decision is ignored.

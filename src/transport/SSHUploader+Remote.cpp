@@ -89,7 +89,11 @@ QString SSHUploader::shellQuote(const QString& text) {
 
 QCoro::Task<> SSHUploader::ensureDir(QString dir, Settings settings) {
     QStringList command{QStringLiteral("/bin/mkdir -p -- ") + shellQuote(dir)};
-    requireSuccess(co_await runRemote(settings, command, remoteCommandTimeout));
+    const ProcessResult result = co_await runRemote(settings, command, remoteCommandTimeout);
+    // The cached home may be what is wrong (the host entry now names another account).
+    if (result.status != 0)
+        m_cachedHome.remove(settings.displayTarget());
+    requireSuccess(result);
 }
 
 QCoro::Task<> SSHUploader::scp(QString localPath, QString remotePath, Settings settings) {
@@ -98,6 +102,7 @@ QCoro::Task<> SSHUploader::scp(QString localPath, QString remotePath, Settings s
     const QString source = QFileInfo(localPath).absoluteFilePath();
     const QString target = settings.hostTarget() + QLatin1Char(':');
 
+    co_await waitWhileClosing(settings);
     QStringList args = scpBaseArgs(settings);
     args << source << target + remotePath;
     const ProcessResult first = co_await run(m_scpPath, args, copyTimeout);

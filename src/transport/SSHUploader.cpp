@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <QCoroTimer>
+
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -66,7 +68,11 @@ QStringList SSHUploader::sshBaseArgs(const Settings& settings) {
     QStringList args = controlArgs(settings);
     args << QStringLiteral("-o") << QStringLiteral("BatchMode=yes") << QStringLiteral("-o")
          << QStringLiteral("ConnectTimeout=10") << QStringLiteral("-o")
-         << QStringLiteral("StrictHostKeyChecking=accept-new");
+         << QStringLiteral("StrictHostKeyChecking=accept-new")
+         // A shared connection that died during suspend or a network change would otherwise
+         // hold every later command until its time limit; this ends it within about 12 seconds.
+         << QStringLiteral("-o") << QStringLiteral("ServerAliveInterval=4") << QStringLiteral("-o")
+         << QStringLiteral("ServerAliveCountMax=2");
     if (settings.port)
         args << QStringLiteral("-p") << QString::number(*settings.port);
     return args;
@@ -83,9 +89,30 @@ QStringList SSHUploader::controlArgs(const Settings& settings) {
     const auto path = controlPath(settings);
     if (!path)
         return {};
-    return {QStringLiteral("-o"), QStringLiteral("ControlMaster=auto"),
-            QStringLiteral("-o"), QStringLiteral("ControlPath=") + *path,
+    const auto option = controlPathOption(*path);
+    if (!option)
+        return {};
+    return {QStringLiteral("-o"), QStringLiteral("ControlMaster=auto"), QStringLiteral("-o"), *option,
             QStringLiteral("-o"), QStringLiteral("ControlPersist=120")};
+}
+
+std::optional<QString> SSHUploader::controlPathOption(const QString& path) {
+    // OpenSSH binds the socket under a temporary name (the path, ".", 16 characters) before
+    // renaming it, and a Unix socket name holds 107 bytes.
+    constexpr qsizetype longestUsablePath = 107 - 17;
+    if (QFile::encodeName(path).size() > longestUsablePath)
+        return std::nullopt;
+    // The value is split at white space unless quoted, and "${NAME}" would be expanded; a
+    // quote or backslash inside cannot be written reliably. Such a path shares nothing rather
+    // than making every command fail.
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('$') || c.unicode() < 0x20 ||
+            c.unicode() == 0x7f)
+            return std::nullopt;
+    }
+    QString escaped = path;
+    escaped.replace(QLatin1Char('%'), QLatin1String("%%"));
+    return QStringLiteral("ControlPath=\"") + escaped + QLatin1Char('"');
 }
 
 std::optional<QString> SSHUploader::controlPath(const Settings& settings) {
@@ -141,7 +168,12 @@ QCoro::Task<> SSHUploader::closeMaster(Settings settings) {
         co_return;
     const QString prefix = settings.displayTarget() + QLatin1Char('|');
     m_ensuredDirs.removeIf([&](const QString& key) { return key.startsWith(prefix); });
+    m_cachedHome.remove(settings.displayTarget());
 
+    // Commands for this target wait until the old connection is gone, so that none of them
+    // slips through it to the server or account it reached.
+    const QString target = settings.displayTarget();
+    m_closing.insert(target);
     try {
         requireSafeTarget(settings);
         QStringList args = sshBaseArgs(settings);
@@ -150,11 +182,19 @@ QCoro::Task<> SSHUploader::closeMaster(Settings settings) {
     } catch (const UserFacingError&) {
         // No master running, or ssh missing: there is nothing to close either way.
     }
+    m_closing.remove(target);
+}
+
+QCoro::Task<> SSHUploader::waitWhileClosing(Settings settings) {
+    // Bounded by the close's own time limit.
+    while (m_closing.contains(settings.displayTarget()))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
 }
 
 QCoro::Task<ProcessResult> SSHUploader::runRemote(Settings settings, QStringList remoteCommand,
                                                   double timeoutSeconds) {
     requireSafeTarget(settings);
+    co_await waitWhileClosing(settings);
     QStringList args = sshBaseArgs(settings);
     args << settings.hostTarget() << QStringLiteral("--") << remoteCommand;
     co_return co_await run(m_sshPath, args, timeoutSeconds);

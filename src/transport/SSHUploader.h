@@ -42,7 +42,8 @@ public:
     QCoro::Task<QString> testConnection(Settings settings);
     // Never throws; success messages begin "Remote cleanup".
     QCoro::Task<QString> updateCleanupPolicy(Settings settings);
-    // Never throws.
+    // Never throws. Also forgets what is cached for the target (its home folder, the folders
+    // made), since the next connection may reach another server or account.
     QCoro::Task<> closeMaster(Settings settings);
 
     // Throws ProcessLaunchError when the program cannot be started; any exit status is a result.
@@ -55,6 +56,8 @@ public:
     static QStringList scpBaseArgs(const Settings& settings);
     static QStringList controlArgs(const Settings& settings);
     static std::optional<QString> controlPath(const Settings& settings);
+    // The "-o" value naming that socket, or none when OpenSSH could not use the path.
+    static std::optional<QString> controlPathOption(const QString& path);
     static std::optional<QString> controlSocketDirectory();
     static QString combinedOutput(const ProcessResult& result);
     // Throws SSHUploaderError when the host or user name would be read by ssh as an option.
@@ -106,10 +109,13 @@ private:
     QCoro::Task<> scpLegacy(QString localPath, QString remotePath, Settings settings);
     // One single-file copy, its failure turned into an outcome.
     QCoro::Task<BatchFileOutcome> copyOne(BatchFile file, QString remotePath, Settings settings, bool legacy);
+    QCoro::Task<> waitWhileClosing(Settings settings);
 
     QString m_sshPath;
     QString m_scpPath;
     QString m_sftpPath;
     QHash<QString, QString> m_cachedHome;
     QSet<QString> m_ensuredDirs;
+    // Targets whose shared connection is being closed.
+    QSet<QString> m_closing;
 };

@@ -45,6 +45,9 @@ MenuBarContent::MenuBarContent(AppState& state, Updater* updater, QWidget* paren
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_lastUploadItem->setFont(caption);
+    // Shown only while failed uploads wait to be sent again.
+    m_retryItem = addAction(QStringLiteral("Retry"));
+    connect(m_retryItem, &QAction::triggered, this, [this] { m_state.retryFailedUploads(); });
 
     addSeparator();
 
@@ -67,6 +70,7 @@ MenuBarContent::MenuBarContent(AppState& state, Updater* updater, QWidget* paren
     connect(&m_state, &AppState::settingsChanged, this, &MenuBarContent::updateHostSelection);
     connect(&m_state, &AppState::sshHostsChanged, this, &MenuBarContent::rebuildHostItems);
     connect(&m_state, &AppState::lastUploadChanged, this, &MenuBarContent::updateLastUpload);
+    connect(&m_state, &AppState::failedUploadsChanged, this, &MenuBarContent::updateRetry);
     if (m_updater)
         connect(m_updater, &Updater::canCheckForUpdatesChanged, this, &MenuBarContent::updateCheckForUpdates);
 
@@ -74,7 +78,15 @@ MenuBarContent::MenuBarContent(AppState& state, Updater* updater, QWidget* paren
     updateToggle();
     rebuildHostItems();
     updateLastUpload();
+    updateRetry();
     updateCheckForUpdates();
+}
+
+void MenuBarContent::updateRetry() {
+    const int count = m_state.failedUploadCount();
+    m_retryItem->setVisible(count > 0);
+    m_retryItem->setText(count == 1 ? QStringLiteral("Retry Failed Upload")
+                                    : QStringLiteral("Retry %1 Failed Uploads").arg(count));
 }
 
 QString MenuBarContent::compactFilename(const QString& remotePath) {

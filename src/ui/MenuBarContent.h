@@ -35,6 +35,7 @@ private:
     void updateToggle();
     void updateHostSelection();
     void updateLastUpload();
+    void updateRetry();
     void updateCheckForUpdates();
     void addSSHConnection();
     QString chosenHost() const;
@@ -49,5 +50,6 @@ private:
     QList<QAction*> m_hostItems;
     QAction* m_copyLastPathItem = nullptr;
     QAction* m_lastUploadItem = nullptr;
+    QAction* m_retryItem = nullptr;
     QAction* m_checkForUpdatesItem = nullptr;
 };

@@ -244,6 +244,8 @@ private slots:
                                              << "clip-1.png";
         QTest::addRow("empty suggestion takes filename") << ""
                                                          << "fallback.png";
+        QTest::addRow("a name that would leave the folder is only shown") << "../escape.png"
+                                                                          << "../escape.png";
     }
 
     void preparePngData() {
@@ -253,35 +255,29 @@ private slots:
         const PreparedImage prepared =
             ImageSource::prepare(ImageInput::pngData(bytes, suggestedName), QStringLiteral("fallback.png"));
         const QString folder = m_runtime->filePath(QStringLiteral("Ferrywick"));
-        QCOMPARE(prepared, (PreparedImage{folder + QLatin1Char('/') + expectedName, expectedName}));
+        const QString localName = ImageSource::localNameFor(bytes);
+        QCOMPARE(prepared, (PreparedImage{folder + QLatin1Char('/') + localName, expectedName}));
         QFile written(prepared.localPath);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), bytes);
         QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFile::Permissions());
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{expectedName});
-    }
-
-    void prepareReplacesEarlierImageOfSameName() {
-        ImageSource::prepare(ImageInput::pngData("first", QStringLiteral("same.png")), QString());
-        const PreparedImage second =
-            ImageSource::prepare(ImageInput::pngData("second", QStringLiteral("same.png")), QString());
-        QFile file(second.localPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("second"));
-    }
-
-    void prepareRefusesNamesThatLeaveTheFolder_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addRow("parent") << "../escape.png";
-        QTest::addRow("dot dot") << "..";
-        QTest::addRow("both empty") << "";
-    }
-
-    void prepareRefusesNamesThatLeaveTheFolder() {
-        QFETCH(QString, name);
-        QVERIFY_THROWS_EXCEPTION(UserFacingError,
-                                 ImageSource::prepare(ImageInput::pngData("x", name), QString()));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{localName});
         QVERIFY(!QFile::exists(m_runtime->filePath(QStringLiteral("escape.png"))));
+    }
+
+    // Two images copied within one second share the generated name; neither may replace
+    // the other while it waits. The same image twice is one file.
+    void prepareKeepsEachImageApart() {
+        const PreparedImage first = ImageSource::prepare(ImageInput::pngData("first", "same.png"), QString());
+        const PreparedImage second =
+            ImageSource::prepare(ImageInput::pngData("second", "same.png"), QString());
+        QVERIFY(first.localPath != second.localPath);
+        QCOMPARE(first.displayName, second.displayName);
+        QFile file(first.localPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("first"));
+        QCOMPARE(ImageSource::prepare(ImageInput::pngData("first", "other.png"), QString()).localPath,
+                 first.localPath);
     }
 
     void prepareFilesReturnsTheFileItself_data() {
@@ -346,8 +342,8 @@ private slots:
                      qPrintable(error.description()));
             QVERIFY(error.description().contains(folder));
         }
-        QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("a.png"))));
-        QVERIFY(!QFile::exists(folder + QStringLiteral("/a.png")));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + ImageSource::localNameFor("secret")));
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +110,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(growing.finished(), 10000);
         waitForSentinel();
         QCOMPARE(m_reported, (QStringList{path("growing.png"), path("sentinel.png")}));
+    }
+
+    // A program that keeps its file open past the stability wait (a slow writer pausing
+    // between parts) is waited for until it closes the file: the whole image is reported.
+    void fileHeldOpenIsReportedOnceClosed() {
+        qint64 sizeWhenReported = -1;
+        ScreenshotWatcher watcher(m_folder->path(), [&](QString p) {
+            m_reported.append(p);
+            sizeWhenReported = QFileInfo(p).size();
+        });
+        watcher.start();
+        QFile file(path("slow.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        int parts = 0;
+        QTimer writer;
+        QObject::connect(&writer, &QTimer::timeout, [&] {
+            file.write(QByteArray(1024, 'x'));
+            file.flush();
+            // Long pauses: the size stands still for more than the stability wait.
+            if (++parts == 3) {
+                writer.stop();
+                file.close();
+            }
+        });
+        writer.start(2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!file.isOpen(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_reported.contains(path("slow.png")), 10000);
+        QCOMPARE(sizeWhenReported, 3 * 1024);
+        QCOMPARE(m_reported.count(path("slow.png")), 1);
+    }
+
+    void movedInIsReported() {
+        QTemporaryDir elsewhere;
+        appendTo(elsewhere.filePath("made.png"), "image");
+        auto watcher = startWatcher(m_folder->path());
+        QVERIFY(QFile::rename(elsewhere.filePath("made.png"), path("made.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reported, QStringList{path("made.png")}, 10000);
     }
 
     void deletedAndRecreatedIsNotReportedAgain() {

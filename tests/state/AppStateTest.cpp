@@ -1,9 +1,11 @@
 #include "FakePasteboard.h"
 #include "ImageInput.h"
+#include "ImageSource.h"
 #include "IniPreferencesStore.h"
 #include "StateFixture.h"
 #include "StoredPreferences.h"
 #include "TestImages.h"
+#include "UniqueName.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -11,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <vector>
 
 namespace {
 
@@ -259,12 +263,16 @@ private slots:
         const QString first = uploadPng(*f->state, png, "same.png");
         QCOMPARE(f->state->recentUploads().size(), 100);
         QCOMPARE(f->state->recentUploads().last().localName, QStringLiteral("f1.png")); // f0 dropped
+        // The same name again is a second upload of its own, not a replacement of the first.
         const QString second = uploadPng(*f->state, png, "same.png");
-        QCOMPARE(second, first);
+        QCOMPARE(second, first.chopped(4) + "-2.png");
         QCOMPARE(f->state->recentUploads().size(), 100);
-        QCOMPARE(f->state->recentUploads().first().remotePath, first);
-        QCOMPARE(f->state->recentUploads().at(1).localName, QStringLiteral("f99.png"));
+        QCOMPARE(f->state->recentUploads().first().remotePath, second);
+        QCOMPARE(f->state->recentUploads().at(1).remotePath, first);
+        QCOMPARE(f->state->recentUploads().last().localName, QStringLiteral("f2.png"));
         QCOMPARE(LastUpload::listFromJson(*f->preferences.data(recentKey))->size(), 100);
+        QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(first)).standardOutput, png);
+        QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(second)).standardOutput, png);
     }
 
     void firstSuccessOncePerHostAcrossRestart() {
@@ -343,6 +351,86 @@ private slots:
         // Once finished, the same file can go again.
         QCoro::waitFor(f->state->uploadPipeline(ImageInput::rawFile(file), true));
         QCOMPARE(f->state->transferPulseID(), 2);
+    }
+
+    void numberedNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("free") << "shot.png" << QStringList{"other.png"} << "shot.png";
+        QTest::addRow("taken") << "shot.png" << QStringList{"shot.png"} << "shot-2.png";
+        QTest::addRow("two taken") << "shot.png" << QStringList{"shot.png", "shot-2.png"} << "shot-3.png";
+        QTest::addRow("no extension") << "notes" << QStringList{"notes"} << "notes-2";
+        QTest::addRow("hidden") << ".env" << QStringList{".env"} << ".env-2";
+        QTest::addRow("last dot only") << "a.tar.gz" << QStringList{"a.tar.gz"} << "a.tar-2.gz";
+        QTest::addRow("trailing dot") << "a." << QStringList{"a."} << "a.-2";
+    }
+
+    void numberedNames() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, expected);
+        QCOMPARE(UniqueName::pick(name, [&](const QString& n) { return taken.contains(n); }), expected);
+    }
+
+    // Uploads in flight at the same time with one wanted name each get their own file, and
+    // each clipboard image its own local file, which is gone once it has arrived.
+    void simultaneousUploadsOfOneNameAllArrive() {
+        auto f = makeState();
+        f->state->start();
+        selectServer(*f->state);
+        const QList<QByteArray> images{pngBytes(Qt::red, 5), pngBytes(Qt::green, 5), pngBytes(Qt::blue, 5)};
+        std::vector<QCoro::Task<UploadOutcome>> tasks;
+        for (const QByteArray& png : images)
+            tasks.push_back(f->state->uploadPipeline(ImageInput::pngData(png, "clip.png"), true));
+        QStringList paths;
+        for (auto& task : tasks) {
+            const UploadOutcome outcome = QCoro::waitFor(task);
+            QCOMPARE(outcome.kind, UploadOutcome::Kind::uploaded);
+            paths << outcome.remotePath;
+        }
+        QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 3);
+        QVERIFY(paths.first().endsWith("/clip.png"));
+        for (qsizetype i = 0; i < images.size(); ++i)
+            QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(paths[i])).standardOutput,
+                     images[i]);
+        QCOMPARE(f->state->recentUploads().size(), 3);
+        for (const QByteArray& png : images)
+            QVERIFY(!QDir(ImageSource::temporaryFolder()).exists(ImageSource::localNameFor(png)));
+    }
+
+    // Failed clipboard images wait in the private folder for a retry, but never more than
+    // its bound: the oldest go first.
+    void privateFolderStaysBounded() {
+        auto f = makeState();
+        f->state->start();
+        Settings s = f->state->settings();
+        s.host = m_server.unauthorizedHostAlias();
+        f->state->setSettings(s);
+        for (int i = 0; i < 53; ++i) {
+            const UploadOutcome outcome = QCoro::waitFor(
+                f->state->uploadPipeline(ImageInput::pngData(pngBytes(QColor(i, 0, 0), 3), "f.png"), true));
+            QCOMPARE(outcome.kind, UploadOutcome::Kind::failed);
+        }
+        const QDir folder(ImageSource::temporaryFolder());
+        QCOMPARE(folder.entryList(QDir::Files).size(), 50);
+        QVERIFY(!folder.exists(ImageSource::localNameFor(pngBytes(QColor(0, 0, 0), 3))));
+        QVERIFY(folder.exists(ImageSource::localNameFor(pngBytes(QColor(52, 0, 0), 3))));
+        QCOMPARE(f->state->failedUploadCount(), 53);
+
+        // Leftovers of an earlier day go at the next start; recent ones stay.
+        const QString old = folder.filePath(ImageSource::localNameFor(pngBytes(QColor(10, 0, 0), 3)));
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        file.close();
+        f->create(m_pasteboard, &m_server, configPath());
+        f->state->start();
+        QVERIFY(!QFile::exists(old));
+        QCOMPARE(folder.entryList(QDir::Files).size(), 49);
+        for (const QString& name : folder.entryList(QDir::Files))
+            QVERIFY(QFile::remove(folder.filePath(name)));
     }
 
     void copyAgain() {

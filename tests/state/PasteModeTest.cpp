@@ -1,5 +1,6 @@
 #include "ChildProcesses.h"
 #include "FakePasteboard.h"
+#include "ImageInput.h"
 #include "ImageSource.h"
 #include "StateFixture.h"
 #include "TestImages.h"
@@ -7,6 +8,8 @@
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -183,6 +186,29 @@ private slots:
         QVERIFY(state().lastUpload()->remotePath.contains("shot-"));
     }
 
+    void screenshotSurvivesSettingsEditDuringItsWait() {
+        turnOnFor(m_server.hostAlias());
+        QVERIFY(state().isOn());
+        const QString folder = m_home.filePath("shots");
+        QDir().mkpath(folder);
+        state().setSettingsField("screenshotFolder", folder);
+        state().setSettingsField("monitorScreenshots", true);
+        const QByteArray png = pngBytes(Qt::darkGray, 5);
+        QFile shot(folder + "/shot.png");
+        QVERIFY(shot.open(QIODevice::WriteOnly));
+        shot.write(png);
+        shot.close();
+        // Keystrokes in a settings field while the screenshot settles.
+        QTest::qWait(200);
+        state().setSettingsField("filenamePattern", "s");
+        state().setSettingsField("filenamePattern", "sh");
+        QTRY_COMPARE_WITH_TIMEOUT(state().transferPulseID(), 1, 30000);
+        QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(state().lastUpload()->remotePath))
+                     .standardOutput,
+                 png);
+        QVERIFY(QFile::exists(folder + "/shot.png")); // the user's file stays where it was
+    }
+
     void droppedFiles_data() {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<int>("folders");
@@ -229,6 +255,179 @@ private slots:
         } else {
             QCOMPARE(m_pasteboard.text, QStringLiteral("before"));
         }
+    }
+
+    // Copies in quick succession share the second the default name counts; each image must
+    // still reach the server as a file of its own.
+    void imagesCopiedWithinOneSecondAllArrive() {
+        turnOnFor(m_server.hostAlias());
+        QVERIFY(state().isOn());
+        QList<QByteArray> images;
+        for (int i = 0; i < 5; ++i) {
+            images << pngBytes(QColor::fromHsv(i * 60, 200, 200), 7);
+            m_pasteboard.copyPng(images.last());
+            QTest::qWait(300);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(state().transferPulseID(), 5, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(state().statusKind(), StatusKind::success, 30000);
+        const QList<LastUpload> uploads = state().recentUploads();
+        QCOMPARE(uploads.size(), 5);
+        QSet<QString> paths;
+        QSet<QByteArray> arrived;
+        for (const LastUpload& upload : uploads) {
+            paths.insert(upload.remotePath);
+            arrived.insert(
+                m_server.runRemote("cat " + SSHUploader::shellQuote(upload.remotePath)).standardOutput);
+        }
+        QCOMPARE(paths.size(), 5);
+        QCOMPARE(arrived, QSet<QByteArray>(images.begin(), images.end()));
+        for (const QByteArray& png : images)
+            QVERIFY(!QDir(ImageSource::temporaryFolder()).exists(ImageSource::localNameFor(png)));
+    }
+
+    // Two files of one name from two folders are two uploads; the summary counts this drop's
+    // own files, not an unrelated upload finishing meanwhile.
+    void sameNameFromTwoFoldersBothArrive() {
+        state().selectHost(m_server.hostAlias());
+        const QString a = writeFile("a/image.png", "from a");
+        const QString b = writeFile("b/image.png", "from b");
+        state().uploadDroppedFiles({a, b});
+        auto unrelated = state().uploadPipeline(ImageInput::pngData(pngBytes(Qt::darkYellow), "x.png"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(state().statusText(),
+                                  QStringLiteral("Uploaded 2 files and copied their paths."), 30000);
+        QCOMPARE(QCoro::waitFor(unrelated).kind, UploadOutcome::Kind::uploaded);
+        const QStringList copied = m_pasteboard.text.split('\n');
+        QCOMPARE(copied.size(), 2);
+        QVERIFY(copied[0].endsWith("/image.png"));
+        QVERIFY(copied[1].endsWith("/image-2.png"));
+        QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(copied[0])).standardOutput, "from a");
+        QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(copied[1])).standardOutput, "from b");
+        QCOMPARE(state().recentUploads().size(), 3);
+    }
+
+    // An image whose upload failed is kept; Retry, or paste mode coming back on, sends it.
+    void failedImageIsRetried() {
+        SshServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        m_f->create(m_pasteboard, &server, configPath());
+        state().start();
+        turnOnFor(server.hostAlias());
+        QVERIFY(state().isOn());
+
+        server.stop();
+        const QByteArray first = pngBytes(Qt::darkCyan, 6);
+        m_pasteboard.copyPng(first);
+        QTRY_COMPARE_WITH_TIMEOUT(state().failedUploadCount(), 1, 30000);
+        QCOMPARE(state().statusKind(), StatusKind::error);
+        QVERIFY(state().recentUploads().isEmpty());
+        const QString name = state().failedUploads().first().filename;
+
+        QVERIFY2(server.resume(), qPrintable(server.errorString()));
+        const QList<UploadOutcome> outcomes = QCoro::waitFor(state().retryFailedUploadsNow());
+        QCOMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.first().kind, UploadOutcome::Kind::uploaded);
+        QVERIFY(outcomes.first().remotePath.endsWith('/' + name));
+        QCOMPARE(
+            server.runRemote("cat " + SSHUploader::shellQuote(outcomes.first().remotePath)).standardOutput,
+            first);
+        QCOMPARE(state().recentUploads().size(), 1);
+        QCOMPARE(state().failedUploadCount(), 0);
+        QCOMPARE(m_pasteboard.text, outcomes.first().remotePath);
+
+        // Without a click: the next successful connection test of paste mode sends it.
+        server.stop();
+        const QByteArray second = pngBytes(Qt::darkMagenta, 6);
+        m_pasteboard.copyPng(second);
+        QTRY_COMPARE_WITH_TIMEOUT(state().failedUploadCount(), 1, 30000);
+        state().setOn(false);
+        QVERIFY2(server.resume(), qPrintable(server.errorString()));
+        state().setOn(true);
+        QTRY_COMPARE_WITH_TIMEOUT(state().recentUploads().size(), 2, 30000);
+        QCOMPARE(state().failedUploadCount(), 0);
+        QCOMPARE(
+            server.runRemote("cat " + SSHUploader::shellQuote(state().recentUploads().first().remotePath))
+                .standardOutput,
+            second);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isConnecting(), 30000);
+        m_f->create(m_pasteboard, &m_server, configPath());
+    }
+
+    // A shared connection frozen on the server's side (suspend, network change) must not
+    // hold the next upload until its two-minute limit; the one after that works again.
+    void frozenSharedConnectionEndsQuickly() {
+        SshServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        m_f->create(m_pasteboard, &server, configPath());
+        state().start();
+        state().selectHost(server.hostAlias());
+        const auto upload = [&](QColor colour) {
+            return state().uploadPipeline(ImageInput::pngData(pngBytes(colour, 9), "frozen.png"), true);
+        };
+        QCOMPARE(QCoro::waitFor(upload(Qt::red)).kind, UploadOutcome::Kind::uploaded);
+
+        server.signalSessions(SIGSTOP);
+        auto stuck = upload(Qt::green);
+        QTRY_VERIFY_WITH_TIMEOUT(stuck.isReady(), 20000);
+        server.signalSessions(SIGKILL);
+        const UploadOutcome after = QCoro::waitFor(upload(Qt::blue));
+        QCOMPARE(after.kind, UploadOutcome::Kind::uploaded);
+        QCOMPARE(server.runRemote("cat " + SSHUploader::shellQuote(after.remotePath)).standardOutput,
+                 pngBytes(Qt::blue, 9));
+        m_f->create(m_pasteboard, &m_server, configPath());
+    }
+
+    // After the selected host's entry is changed to reach another server, uploads go there,
+    // not through the old shared connection into the old home folder.
+    void editedHostEntryTakesEffectAtOnce() {
+        SshServer first;
+        SshServer second;
+        QVERIFY2(first.start(), qPrintable(first.errorString()));
+        QVERIFY2(second.start(), qPrintable(second.errorString()));
+        // The program reads the user's own config, as ssh would.
+        const QString knownHosts = m_home.filePath("known_hosts");
+        QFile config(configPath());
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("Host moving\n  HostName 127.0.0.1\n  Port %1\n  User %2\n\n"
+                                    "Host *\n  IdentityFile %3\n  IdentityFile %4\n  IdentitiesOnly yes\n"
+                                    "  IdentityAgent none\n  UserKnownHostsFile %5\n")
+                         .arg(first.port())
+                         .arg(first.remoteUser(), first.clientKeyPath(), second.clientKeyPath(), knownHosts)
+                         .toUtf8());
+        config.close();
+        const auto wrapper = [&](const QString& program) {
+            const QString path = m_home.filePath("bin/" + program);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QStringLiteral("#!/bin/sh\nexec /usr/bin/%1 -F %2 \"$@\"\n")
+                           .arg(program, SSHUploader::shellQuote(configPath()))
+                           .toUtf8());
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            return path;
+        };
+        m_f->create(m_pasteboard, std::make_unique<SSHUploader>(wrapper("ssh"), wrapper("scp")),
+                    configPath());
+        state().start();
+        turnOnFor("moving");
+        QVERIFY2(state().isOn(), qPrintable(state().statusText()));
+        const auto upload = [&](QColor colour) {
+            return QCoro::waitFor(
+                state().uploadPipeline(ImageInput::pngData(pngBytes(colour, 10), "moved.png"), true));
+        };
+        const UploadOutcome before = upload(Qt::red);
+        QCOMPARE(before.kind, UploadOutcome::Kind::uploaded);
+        QVERIFY(before.remotePath.startsWith(first.remoteHome()));
+
+        state().saveSSHConnection(QStringLiteral("moving"), "moving", "127.0.0.1", second.remoteUser(),
+                                  QString::number(second.port()), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(state().isOn() && !state().isConnecting(), 30000);
+        const UploadOutcome after = upload(Qt::green);
+        QCOMPARE(after.kind, UploadOutcome::Kind::uploaded);
+        QVERIFY2(after.remotePath.startsWith(second.remoteHome()), qPrintable(after.remotePath));
+        QCOMPARE(second.runRemote("cat " + SSHUploader::shellQuote(after.remotePath)).standardOutput,
+                 pngBytes(Qt::green, 10));
+        state().setOn(false);
+        m_f->create(m_pasteboard, &m_server, configPath());
     }
 
     void dropRefusals() {

@@ -40,13 +40,18 @@ struct StateUnderTest {
 
     // A new AppState over the same stored preferences: a restart.
     void create(Pasteboard& pasteboard, const SshServer* server, const QString& sshConfigPath) {
+        create(pasteboard,
+               server ? std::make_unique<SSHUploader>(server->sshWrapper(), server->scpWrapper()) : nullptr,
+               sshConfigPath);
+    }
+
+    void create(Pasteboard& pasteboard, std::unique_ptr<SSHUploader> uploader, const QString& sshConfigPath) {
         state.reset();
         AppState::Collaborators c;
         c.preferences = store;
         c.pasteboard = &pasteboard;
         c.loginItems = &loginItems;
-        if (server)
-            c.uploader = std::make_unique<SSHUploader>(server->sshWrapper(), server->scpWrapper());
+        c.uploader = std::move(uploader);
         c.sshConfigPath = sshConfigPath;
         state = std::make_unique<AppState>(std::move(c));
     }

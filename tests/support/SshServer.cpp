@@ -177,7 +177,25 @@ bool SshServer::start(Options options) {
         return fail(QStringLiteral("No free port on 127.0.0.1."));
     if (!writeServerConfig(options) || !writeClientFiles())
         return false;
+    return launch();
+}
 
+bool SshServer::resume() {
+    if (m_sshd)
+        return fail(QStringLiteral("The server is already running."));
+    if (!m_port)
+        return fail(QStringLiteral("The server was never started."));
+    return launch();
+}
+
+void SshServer::signalSessions(int signal) const {
+    if (m_pid == 0)
+        return;
+    for (const qint64 session : descendantsOf(m_pid))
+        ::kill(pid_t(session), signal);
+}
+
+bool SshServer::launch() {
     m_sshd = std::make_unique<QProcess>();
     m_sshd->setProgram(QStringLiteral("/usr/sbin/sshd"));
     m_sshd->setArguments({QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"),

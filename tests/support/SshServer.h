@@ -44,7 +44,13 @@ public:
     // Returns false with errorString() set when the server could not be brought up.
     bool start(Options options);
     bool start() { return start(Options()); }
+    // stop() ends the server and every session; resume() brings the same server back on
+    // the same port with the same keys, as after a reboot of the server.
     void stop();
+    bool resume();
+    // Sends a signal to every session process (not the listener): SIGKILL drops shared
+    // connections, SIGSTOP freezes them as a suspended network would.
+    void signalSessions(int signal) const;
     QString errorString() const { return m_error; }
 
     int port() const { return m_port; }
@@ -57,6 +63,9 @@ public:
     QString scpWrapper() const;
     // Beside the scp wrapper, where SSHUploader looks for sftp.
     QString sftpWrapper() const;
+    // The key the server accepts, and the file of host keys the wrappers record.
+    QString clientKeyPath() const { return m_dir.filePath(QStringLiteral("client_key")); }
+    QString knownHostsPath() const { return m_dir.filePath(QStringLiteral("known_hosts")); }
     // The HOME of the server's sessions, on this machine's file system.
     QString remoteHome() const;
     QString remoteUser() const { return m_user; }
@@ -79,6 +88,7 @@ private:
     bool writeClientFiles();
     bool makeToolFolderWithoutCrontab(const QString& folder);
     bool waitUntilAccepting();
+    bool launch();
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;

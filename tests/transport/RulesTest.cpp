@@ -204,6 +204,37 @@ private slots:
         QCOMPARE(SSHUploader::joinRemote(folder, name), joined);
     }
 
+    // What OpenSSH itself makes of the option is the oracle: the very path, or no sharing.
+    void controlPathOption_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("usable");
+        QTest::addRow("plain") << "/home/ann/.cache/Ferrywick/cm/cm-ba7816bf" << true;
+        QTest::addRow("space") << "/home/ann lee/.cache/Ferrywick/cm/cm-ba7816bf" << true;
+        QTest::addRow("percent") << "/home/100%sure/%h/cm-1" << true;
+        QTest::addRow("tilde inside") << "/home/a~b/cm-1" << true;
+        QTest::addRow("90 bytes") << "/" + QString(89, 'a') << true;
+        QTest::addRow("91 bytes") << "/" + QString(90, 'a') << false;
+        QTest::addRow("quote") << "/home/a\"b/cm-1" << false;
+        QTest::addRow("backslash") << "/home/a\\b/cm-1" << false;
+        QTest::addRow("variable") << "/home/${USER}/cm-1" << false;
+        QTest::addRow("line break") << "/home/a\nb/cm-1" << false;
+    }
+
+    void controlPathOption() {
+        QFETCH(QString, path);
+        QFETCH(bool, usable);
+        const std::optional<QString> option = SSHUploader::controlPathOption(path);
+        QCOMPARE(option.has_value(), usable);
+        if (!option)
+            return;
+        QProcess ssh;
+        ssh.start("/usr/bin/ssh", {"-F", "/dev/null", "-G", "-o", *option, "devbox"});
+        QVERIFY(ssh.waitForFinished(10000));
+        QCOMPARE(ssh.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(ssh.readAllStandardOutput()).split('\n');
+        QVERIFY(lines.contains("controlpath " + path));
+    }
+
     void shellQuote_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("quoted");
@@ -262,9 +293,10 @@ private slots:
         QFETCH(QStringList, scpTail);
         const Settings settings = target(QStringLiteral("devbox"), {}, port);
         const QString socket = SSHUploader::controlPath(settings).value();
-        const QStringList common{"-o", "ControlMaster=auto", "-o", "ControlPath=" + socket,
-                                 "-o", "ControlPersist=120", "-o", "BatchMode=yes",
-                                 "-o", "ConnectTimeout=10",  "-o", "StrictHostKeyChecking=accept-new"};
+        const QStringList common{"-o", "ControlMaster=auto",    "-o", "ControlPath=\"" + socket + "\"",
+                                 "-o", "ControlPersist=120",    "-o", "BatchMode=yes",
+                                 "-o", "ConnectTimeout=10",     "-o", "StrictHostKeyChecking=accept-new",
+                                 "-o", "ServerAliveInterval=4", "-o", "ServerAliveCountMax=2"};
         QCOMPARE(SSHUploader::sshBaseArgs(settings), common + sshTail);
         QCOMPARE(SSHUploader::scpBaseArgs(settings), common + scpTail);
     }

@@ -56,8 +56,11 @@ private slots:
         settings.host = QStringLiteral("devbox");
 
         QVERIFY(!SSHUploader::controlPath(settings));
-        const QStringList expected{
-            "-o", "BatchMode=yes", "-o", "ConnectTimeout=10", "-o", "StrictHostKeyChecking=accept-new"};
+        const QStringList expected{"-o", "BatchMode=yes",
+                                   "-o", "ConnectTimeout=10",
+                                   "-o", "StrictHostKeyChecking=accept-new",
+                                   "-o", "ServerAliveInterval=4",
+                                   "-o", "ServerAliveCountMax=2"};
         QCOMPARE(SSHUploader::sshBaseArgs(settings), expected);
     }
 

@@ -38,4 +38,13 @@ ColumnLayout {
         visible: block.appState.statusKind === "error"
         message: block.appState.statusText
     }
+    BorderedButton {
+        objectName: "retryButton"
+        Layout.alignment: Qt.AlignHCenter
+        visible: block.appState.statusKind === "error" && block.appState.failedUploadCount > 0
+        text: "Retry"
+        systemImage: "arrow.clockwise"
+        Accessible.name: "Retry"
+        onClicked: block.appState.retryFailedUploads()
+    }
 }
