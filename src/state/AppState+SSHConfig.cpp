@@ -2,6 +2,7 @@
 
 #include "SSHConfigEditor.h"
 #include "SSHConfigHosts.h"
+#include "SSHUploader.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -26,8 +27,10 @@ QString AppState::saveSSHConnection(std::optional<QString> originalHost, const Q
     // folder learnt through it belong to the old one.
     const QString selected = m_settings.host.trimmed();
     if (!selected.isEmpty() &&
-        (selected == outcome.alias || (originalHost && originalHost->trimmed() == selected)))
+        (selected == outcome.alias || (originalHost && originalHost->trimmed() == selected))) {
+        m_uploader->forgetCachedHome(m_settings);
         closeMaster(m_settings);
+    }
     if (originalHost && originalHost->trimmed() != outcome.alias) {
         Settings renamed = m_settings;
         renamed.remoteDirsByHost.remove(originalHost->trimmed());
@@ -55,6 +58,7 @@ QString AppState::deleteSSHConnection(const QString& hostText) {
         updated.host.clear();
     setSettingsSuppressingRestart(updated);
     if (wasSelected) {
+        m_uploader->forgetCachedHome(before);
         closeMaster(before);
         ++m_connectGeneration;
         setIsConnecting(false);

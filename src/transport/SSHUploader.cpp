@@ -168,7 +168,6 @@ QCoro::Task<> SSHUploader::closeMaster(Settings settings) {
         co_return;
     const QString prefix = settings.displayTarget() + QLatin1Char('|');
     m_ensuredDirs.removeIf([&](const QString& key) { return key.startsWith(prefix); });
-    m_cachedHome.remove(settings.displayTarget());
 
     // Commands for this target wait until the old connection is gone, so that none of them
     // slips through it to the server or account it reached.

@@ -42,9 +42,10 @@ public:
     QCoro::Task<QString> testConnection(Settings settings);
     // Never throws; success messages begin "Remote cleanup".
     QCoro::Task<QString> updateCleanupPolicy(Settings settings);
-    // Never throws. Also forgets what is cached for the target (its home folder, the folders
-    // made), since the next connection may reach another server or account.
+    // Never throws.
     QCoro::Task<> closeMaster(Settings settings);
+    // For a host entry that changed: the next connection may reach another server or account.
+    void forgetCachedHome(const Settings& settings) { m_cachedHome.remove(settings.displayTarget()); }
 
     // Throws ProcessLaunchError when the program cannot be started; any exit status is a result.
     // input, when not empty, is the child's whole standard input.
