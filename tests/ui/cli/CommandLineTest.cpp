@@ -3,6 +3,7 @@
 #include "FakePasteboard.h"
 #include "InstanceRequest.h"
 #include "SingleInstance.h"
+#include "SSHUploader.h"
 #include "SshServer.h"
 #include "StateFixture.h"
 #include "TestImages.h"
@@ -28,11 +29,6 @@ struct Run {
     QString out;
     QString err;
 };
-
-QString shellQuoted(QString text) {
-    text.replace(QLatin1Char('\''), QLatin1String("'\"'\"'"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
 
 } // namespace
 
@@ -335,7 +331,7 @@ private:
 
     QByteArray remoteBytes(const QString& remotePath) const {
         const SshServer::RemoteResult result =
-            m_server.runRemote(QStringLiteral("cat ") + shellQuoted(remotePath));
+            m_server.runRemote(QStringLiteral("cat ") + SSHUploader::shellQuote(remotePath));
         return result.status == 0 ? result.standardOutput : QByteArray("(missing)");
     }
 

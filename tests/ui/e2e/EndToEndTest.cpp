@@ -2,6 +2,7 @@
 #include "AppState.h"
 #include "QtPasteboard.h"
 #include "ShellFixture.h"
+#include "SSHUploader.h"
 #include "SshServer.h"
 #include "WindowDriver.h"
 
@@ -36,11 +37,6 @@ QByteArray screenshotPng() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-QString shellQuoted(QString text) {
-    text.replace(QLatin1Char('\''), QLatin1String("'\"'\"'"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
 } // namespace
@@ -136,7 +132,7 @@ private slots:
         QVERIFY2(remotePath.startsWith(QLatin1Char('/')) && remotePath.endsWith(QStringLiteral(".png")),
                  qPrintable(remotePath));
         const SshServer::RemoteResult remote =
-            m_server.runRemote(QStringLiteral("cat ") + shellQuoted(remotePath));
+            m_server.runRemote(QStringLiteral("cat ") + SSHUploader::shellQuote(remotePath));
         QCOMPARE(remote.status, 0);
         QVERIFY(remote.standardOutput == png);
         QCOMPARE(state.recentUploads().size(), 1);
