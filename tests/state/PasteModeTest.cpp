@@ -63,6 +63,10 @@ private slots:
     void cleanup() {
         // Let connection tests still in flight end before the state goes.
         QTRY_VERIFY_WITH_TIMEOUT(!state().isConnecting() && !state().isTestingConnection(), 30000);
+        // Each test has its own state and uploader: a shared connection still being closed by
+        // this one would otherwise cut off the next test's first command.
+        QTRY_VERIFY_WITH_TIMEOUT(childProcessesSettled({QStringLiteral("ssh"), QStringLiteral("scp")}),
+                                 30000);
         m_f.reset();
     }
 
