@@ -390,7 +390,10 @@ private slots:
             paths << outcome.remotePath;
         }
         QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 3);
-        QVERIFY(paths.first().endsWith("/clip.png"));
+        // Which one resumes first is up to the scheduler; one of them keeps the name as asked.
+        QCOMPARE(std::count_if(paths.begin(), paths.end(),
+                               [](const QString& p) { return p.endsWith("/clip.png"); }),
+                 1);
         for (qsizetype i = 0; i < images.size(); ++i)
             QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(paths[i])).standardOutput,
                      images[i]);
