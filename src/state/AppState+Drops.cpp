@@ -4,9 +4,11 @@
 #include "LoginItemService.h"
 #include "Pasteboard.h"
 #include "SSHUploader.h"
+#include "UniqueName.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 void AppState::uploadDroppedFiles(const QStringList& localPaths) {
     if (m_settings.host.trimmed().isEmpty()) {
@@ -36,14 +38,94 @@ void AppState::uploadDroppedFiles(const QStringList& localPaths) {
 }
 
 QCoro::Task<QList<UploadOutcome>> AppState::uploadLocalFiles(QStringList files) {
-    QPointer<AppState> self(this);
     QList<UploadOutcome> outcomes;
+    QList<PendingUpload> items;
+    QList<qsizetype> positions;
+    QSet<QString> ours;
     for (const QString& file : files) {
-        if (!self) {
-            outcomes.append(UploadOutcome::failed(QStringLiteral("Ferrywick quit before the upload.")));
+        const ImageInput input = ImageInput::rawFile(file);
+        const QString filename = remoteFilename(input);
+        PreparedImage prepared;
+        try {
+            prepared = ImageSource::prepare(input, filename);
+        } catch (const UserFacingError& error) {
+            setStatus(error.description(), StatusKind::error);
+            outcomes.append(UploadOutcome::failed(error.description()));
             continue;
         }
-        outcomes.append(co_await uploadPipeline(ImageInput::rawFile(file), true));
+        // Only another producer's upload of the same file is skipped; the same file twice in
+        // one list goes twice, as it would one after the other.
+        if (m_activeUploads.contains(prepared.localPath) && !ours.contains(prepared.localPath)) {
+            outcomes.append(UploadOutcome::skipped());
+            continue;
+        }
+        m_activeUploads.insert(prepared.localPath);
+        ours.insert(prepared.localPath);
+        positions.append(outcomes.size());
+        outcomes.append(UploadOutcome::skipped());
+        items.append(PendingUpload{prepared.localPath, prepared.displayName, filename, false, false});
+    }
+    if (items.isEmpty())
+        co_return outcomes;
+
+    const QList<UploadOutcome> sent = co_await sendAll(items);
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        outcomes[positions.at(i)] = sent.at(i);
+    co_return outcomes;
+}
+
+QCoro::Task<QList<UploadOutcome>> AppState::sendAll(QList<PendingUpload> items) {
+    setStatus(QStringLiteral("Uploading %1...").arg(items.first().displayName), StatusKind::working);
+
+    const Settings copy = m_settings;
+    const QString host = copy.host.trimmed();
+    QPointer<AppState> self(this);
+    const std::shared_ptr<SSHUploader> uploader = m_uploader;
+    QList<UploadOutcome> outcomes;
+
+    QString dir;
+    std::optional<QString> failure;
+    try {
+        if (!host.isEmpty())
+            dir = co_await uploader->resolveRemoteDir(copy);
+    } catch (const UserFacingError& error) {
+        failure = error.description();
+    }
+    if (!self) {
+        for (qsizetype i = 0; i < items.size(); ++i)
+            outcomes.append(UploadOutcome::failed(failure.value_or(QString())));
+        co_return outcomes;
+    }
+    if (failure) {
+        for (const PendingUpload& item : items)
+            outcomes.append(recordFailed(item, QString(), *failure));
+        co_return outcomes;
+    }
+
+    QStringList reservations;
+    QList<BatchFile> files;
+    for (PendingUpload& item : items) {
+        item.filename = UniqueName::pick(item.filename, [&](const QString& candidate) {
+            return isRemotePathTaken(host, SSHUploader::joinRemote(dir, candidate));
+        });
+        reservations.append(host + QLatin1Char('\n') + SSHUploader::joinRemote(dir, item.filename));
+        m_reservedRemotePaths.insert(reservations.last());
+        files.append(BatchFile{item.localPath, item.filename});
+    }
+
+    // One transfer session for all of them; each outcome is then applied in order, exactly as
+    // one upload after the other would have left things.
+    const QList<BatchFileOutcome> sent = co_await uploader->uploadBatch(files, copy);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const BatchFileOutcome& outcome = sent.at(i);
+        if (!self)
+            outcomes.append(outcome.uploaded() ? UploadOutcome::uploaded(outcome.result->remotePath)
+                                               : UploadOutcome::failed(outcome.error));
+        else if (outcome.uploaded())
+            outcomes.append(
+                recordUploaded(items.at(i), host, reservations.at(i), outcome.result->remotePath));
+        else
+            outcomes.append(recordFailed(items.at(i), reservations.at(i), outcome.error));
     }
     co_return outcomes;
 }

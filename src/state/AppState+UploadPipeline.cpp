@@ -95,15 +95,25 @@ QCoro::Task<UploadOutcome> AppState::send(PendingUpload item) {
     } catch (const UserFacingError& error) {
         if (!self)
             co_return UploadOutcome::failed(error.description());
-        m_reservedRemotePaths.remove(reservation);
-        m_activeUploads.remove(item.localPath);
-        setStatus(error.description(), StatusKind::error);
-        if (item.retryable)
-            keepForRetry(item);
-        co_return UploadOutcome::failed(error.description());
+        co_return recordFailed(item, reservation, error.description());
     }
     if (!self)
         co_return UploadOutcome::uploaded(remotePath);
+    co_return recordUploaded(item, host, reservation, remotePath);
+}
+
+UploadOutcome AppState::recordFailed(const PendingUpload& item, const QString& reservation,
+                                     const QString& error) {
+    m_reservedRemotePaths.remove(reservation);
+    m_activeUploads.remove(item.localPath);
+    setStatus(error, StatusKind::error);
+    if (item.retryable)
+        keepForRetry(item);
+    return UploadOutcome::failed(error);
+}
+
+UploadOutcome AppState::recordUploaded(const PendingUpload& item, const QString& host,
+                                       const QString& reservation, const QString& remotePath) {
 
     if (m_settings.autoCopyPath) {
         m_pasteboard.writeText(remotePath);
@@ -126,7 +136,7 @@ QCoro::Task<UploadOutcome> AppState::send(PendingUpload item) {
     forgetRetry(item.localPath);
     if (item.temporary)
         QFile::remove(item.localPath);
-    co_return UploadOutcome::uploaded(remotePath);
+    return UploadOutcome::uploaded(remotePath);
 }
 
 void AppState::addRecentUpload(const LastUpload& upload) {

@@ -203,6 +203,12 @@ private:
     QCoro::Task<> closeMaster(Settings settings);
     QCoro::Task<> uploadFiles(QStringList files, int skipped);
     QCoro::Task<UploadOutcome> send(PendingUpload item);
+    // Sends the items through one transfer session, then records each outcome in order.
+    QCoro::Task<QList<UploadOutcome>> sendAll(QList<PendingUpload> items);
+    // What an upload leaves behind once it is done, for the status line, clipboard and history.
+    UploadOutcome recordUploaded(const PendingUpload& item, const QString& host, const QString& reservation,
+                                 const QString& remotePath);
+    UploadOutcome recordFailed(const PendingUpload& item, const QString& reservation, const QString& error);
     bool isRemotePathTaken(const QString& host, const QString& remotePath) const;
     void keepForRetry(const PendingUpload& item);
     void forgetRetry(const QString& localPath);

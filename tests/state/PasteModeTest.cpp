@@ -10,6 +10,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -295,18 +298,115 @@ private slots:
         state().selectHost(m_server.hostAlias());
         const QString a = writeFile("a/image.png", "from a");
         const QString b = writeFile("b/image.png", "from b");
+        QStringList shown;
+        QObject watcher;
+        connect(&state(), &AppState::statusTextChanged, &watcher, [&] { shown << state().statusText(); });
         state().uploadDroppedFiles({a, b});
         auto unrelated = state().uploadPipeline(ImageInput::pngData(pngBytes(Qt::darkYellow), "x.png"), true);
-        QTRY_COMPARE_WITH_TIMEOUT(state().statusText(),
-                                  QStringLiteral("Uploaded 2 files and copied their paths."), 30000);
-        QCOMPARE(QCoro::waitFor(unrelated).kind, UploadOutcome::Kind::uploaded);
+        const UploadOutcome other = QCoro::waitFor(unrelated);
+        QCOMPARE(other.kind, UploadOutcome::Kind::uploaded);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.contains(QStringLiteral("Uploaded 2 files and copied their paths.")),
+                                 30000);
+        // Either may finish last; the clipboard holds what did.
         const QStringList copied = m_pasteboard.text.split('\n');
-        QCOMPARE(copied.size(), 2);
-        QVERIFY(copied[0].endsWith("/image.png"));
-        QVERIFY(copied[1].endsWith("/image-2.png"));
-        QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(copied[0])).standardOutput, "from a");
-        QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(copied[1])).standardOutput, "from b");
+        if (copied.size() == 1) {
+            QCOMPARE(copied[0], other.remotePath);
+        } else {
+            QCOMPARE(copied.size(), 2);
+            QVERIFY(copied[0].endsWith("/image.png"));
+            QVERIFY(copied[1].endsWith("/image-2.png"));
+        }
         QCOMPARE(state().recentUploads().size(), 3);
+        QStringList dropped;
+        for (const LastUpload& upload : state().recentUploads()) {
+            if (upload.remotePath != other.remotePath)
+                dropped.prepend(upload.remotePath);
+        }
+        QCOMPARE(dropped.size(), 2);
+        QCOMPARE(QFileInfo(dropped[0]).fileName(), QStringLiteral("image.png"));
+        QCOMPARE(QFileInfo(dropped[1]).fileName(), QStringLiteral("image-2.png"));
+        QCOMPARE(QFileInfo(dropped[0]).path(), QFileInfo(dropped[1]).path());
+        QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(dropped[0])).standardOutput, "from a");
+        QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(dropped[1])).standardOutput, "from b");
+    }
+
+    // The files of a drop share one transfer session, yet a file that cannot be read and two
+    // files of one name come out as they would one upload after the other.
+    void fiftyDroppedFilesWithAnUnreadableOneAndAClash() {
+        state().selectHost(m_server.hostAlias());
+        QStringList dropped;
+        QList<QByteArray> contents;
+        for (int i = 0; i < 50; ++i) {
+            contents << QByteArray(100 * 1024, char('a' + i % 26)) + QByteArray::number(i);
+            dropped << writeFile(QStringLiteral("many/file-%1.bin").arg(i), contents.last());
+        }
+        // Nobody can open a socket for reading, root included, and it is neither missing nor
+        // a folder, so the drop takes it as a file.
+        dropped[10] = m_home.filePath("drops/many/unreadable.bin");
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(dropped[10]);
+        QVERIFY(native.size() < qsizetype(sizeof address.sun_path));
+        std::copy(native.begin(), native.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        dropped[30] = writeFile("many/a/image.png", contents[30]);
+        dropped[31] = writeFile("many/b/image.png", contents[31]);
+        m_server.clearInvocations();
+
+        state().uploadDroppedFiles(dropped);
+        QTRY_COMPARE_WITH_TIMEOUT(state().statusText(),
+                                  QStringLiteral("Uploaded 49 files and copied their paths."), 60000);
+        const QStringList copied = m_pasteboard.text.split('\n');
+        QCOMPARE(copied.size(), 49);
+        QCOMPARE(state().recentUploads().size(), 49);
+        QCOMPARE(state().lastUpload()->remotePath, copied.last());
+        for (int i = 0, j = 0; i < 50; ++i) {
+            if (i == 10)
+                continue;
+            const QString name = i == 30   ? "image.png"
+                                 : i == 31 ? "image-2.png"
+                                           : QFileInfo(dropped[i]).fileName();
+            QCOMPARE(QFileInfo(copied[j]).fileName(), name);
+            QVERIFY2(m_server.runRemote("cat " + SSHUploader::shellQuote(copied[j])).standardOutput ==
+                         contents[i],
+                     qPrintable(copied[j]));
+            ++j;
+        }
+        int sessions = 0;
+        for (const QStringList& call : m_server.invocations())
+            sessions += call.first() == QLatin1String("sftp");
+        QCOMPARE(sessions, 2);
+    }
+
+    // A server without SFTP still receives a drop, through scp's older protocol.
+    void legacyServerReceivesADrop() {
+        SshServer server;
+        SshServer::Options options;
+        options.sftp = false;
+        QVERIFY2(server.start(options), qPrintable(server.errorString()));
+        m_f->create(m_pasteboard, &server, configPath());
+        state().start();
+        state().selectHost(server.hostAlias());
+        const QStringList names{"one.txt", "two.txt", "three.txt"};
+        QStringList dropped;
+        for (const QString& name : names)
+            dropped << writeFile("legacy/" + name, name.toUtf8());
+
+        state().uploadDroppedFiles(dropped);
+        QTRY_COMPARE_WITH_TIMEOUT(state().statusText(),
+                                  QStringLiteral("Uploaded 3 files and copied their paths."), 60000);
+        const QStringList copied = m_pasteboard.text.split('\n');
+        QCOMPARE(copied.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(QFileInfo(copied[i]).fileName(), names[i]);
+            QCOMPARE(server.runRemote("cat " + SSHUploader::shellQuote(copied[i])).standardOutput,
+                     names[i].toUtf8());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(childProcessesSettled({QStringLiteral("ssh"), QStringLiteral("scp")}),
+                                 30000);
+        m_f->create(m_pasteboard, &m_server, configPath());
     }
 
     // An image whose upload failed is kept; Retry, or paste mode coming back on, sends it.
