@@ -1,5 +1,5 @@
-// Dropping 50 files of 100 KB on the window: the whole workflow, beside 50 sequential scp
-// calls and one scp carrying all 50, over the same warm shared connection.
+// Dropping 50 files of 100 KB on the window: the whole workflow, beside one scp carrying all
+// 50 and 50 sequential scp calls, over the same warm shared connection.
 #include "AppState.h"
 #include "BenchImages.h"
 #include "BenchReport.h"
@@ -148,17 +148,17 @@ QCoro::Task<int> run(QString workDir) {
 
     BenchReport::heading(QStringLiteral("Dropping %1 files of 100 KB").arg(fileCount));
     BenchReport::row(QStringLiteral("drop, to the summary status"), dropped.summary(),
-                     QStringLiteral("%1 sequential scp %2").arg(fileCount).arg(sequential.summary()));
-    BenchReport::row(QStringLiteral("ratio to the sequential scp calls"),
-                     QStringLiteral("%1×").arg(dropped.median() / sequential.median(), 0, 'f', 2),
                      QStringLiteral("one scp of all %1 files %2").arg(fileCount).arg(together.summary()));
+    BenchReport::row(QStringLiteral("ratio to one scp of all files"),
+                     QStringLiteral("%1×").arg(dropped.median() / together.median(), 0, 'f', 2),
+                     QStringLiteral("%1 sequential scp %2").arg(fileCount).arg(sequential.summary()));
     BenchReport::row(QStringLiteral("SSHUploader::uploadBatch of the %1 files").arg(fileCount),
                      batched.summary(),
                      QStringLiteral("%1× one scp of all %2")
                          .arg(batched.median() / together.median(), 0, 'f', 2)
                          .arg(fileCount));
-    BenchReport::goal(QStringLiteral("within 1.3× the sequential scp calls"),
-                      dropped.median() <= 1.3 * sequential.median());
+    BenchReport::goal(QStringLiteral("within 2× one scp of all files"),
+                      dropped.median() <= 2 * together.median());
     BenchReport::note(QStringLiteral("every scp goes through the test fixture's scp wrapper (sh + date)"));
     co_return 0;
 }
