@@ -4,7 +4,8 @@
 #include "ImageSourceError.h"
 #include "Pasteboard.h"
 
-ClipboardWatcher::ClipboardWatcher(Pasteboard& pasteboard, std::function<void(QByteArray)> onImage,
+ClipboardWatcher::ClipboardWatcher(Pasteboard& pasteboard,
+                                   std::function<void(QByteArray png, QString sha256)> onImage,
                                    QObject* parent)
     : QObject(parent)
     , m_pasteboard(pasteboard)
@@ -52,5 +53,5 @@ void ClipboardWatcher::tick() {
     if (m_lastHash == fingerprint)
         return;
     m_lastHash = fingerprint;
-    m_onImage(png);
+    m_onImage(png, fingerprint);
 }

@@ -9,14 +9,15 @@
 
 class Pasteboard;
 
-// Hands each new clipboard image on once, as PNG bytes. Whatever the clipboard holds at
-// start() is never handed on, nor is an image equal to the last one handed on.
+// Hands each new clipboard image on once, as PNG bytes with their ImageSource::hash (worked out
+// here anyway, so the upload need not do it again). Whatever the clipboard holds at start() is
+// never handed on, nor is an image equal to the last one handed on.
 class ClipboardWatcher : public QObject {
     Q_OBJECT
 
 public:
     // The pasteboard must outlive the watcher.
-    ClipboardWatcher(Pasteboard& pasteboard, std::function<void(QByteArray)> onImage,
+    ClipboardWatcher(Pasteboard& pasteboard, std::function<void(QByteArray png, QString sha256)> onImage,
                      QObject* parent = nullptr);
 
     // Starts, or restarts, watching.
@@ -27,7 +28,7 @@ private:
     void tick();
 
     Pasteboard& m_pasteboard;
-    std::function<void(QByteArray)> m_onImage;
+    std::function<void(QByteArray png, QString sha256)> m_onImage;
     // The fallback when a change notification is missed; ticks are cheap when nothing moved.
     QTimer m_timer;
     QMetaObject::Connection m_changedConnection;

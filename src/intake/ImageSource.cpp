@@ -13,9 +13,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,21 +88,33 @@ PreparedImage ImageSource::prepare(const ImageInput& input, const QString& filen
     const QString name = input.suggestedName.isEmpty() ? filename : input.suggestedName;
     // Named by content, not by the shown name: two images copied within one second share a
     // generated name, and the second must not replace the first while it waits for upload.
-    const QString target = temporaryFolder() + QLatin1Char('/') + localNameFor(input.bytes);
-    QSaveFile file(target);
-    // Written aside and renamed into place, so a reader never sees half an image.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(input.bytes) != input.bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    const QString folder = temporaryFolder();
+    const QString sha256 = input.sha256.isEmpty() ? hash(input.bytes) : input.sha256;
+    const QString target = folder + QLatin1Char('/') + localNameForHash(sha256);
+    // Written aside and renamed into place, so a reader never sees half an image. Not synced
+    // to disk: the file only has to outlive this session's upload (retries are kept in memory,
+    // and the folder is normally in the session's memory-backed runtime directory).
+    QTemporaryFile file(folder + QStringLiteral("/.incoming-XXXXXX"));
+    if (!file.open() || file.write(input.bytes) != input.bytes.size() || !file.flush()) {
         throw UserFacingError(
-            QStringLiteral("Could not save the clipboard image to %1: %2").arg(target, reason));
+            QStringLiteral("Could not save the clipboard image to %1: %2").arg(target, file.errorString()));
     }
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) !=
+        0) {
+        const int error = errno;
+        throw UserFacingError(
+            QStringLiteral("Could not save the clipboard image to %1: %2").arg(target, systemError(error)));
+    }
+    file.setAutoRemove(false);
     return {target, name};
 }
 
 QString ImageSource::localNameFor(const QByteArray& png) {
-    return hash(png).left(32) + QStringLiteral(".png");
+    return localNameForHash(hash(png));
+}
+
+QString ImageSource::localNameForHash(const QString& sha256) {
+    return sha256.left(32) + QStringLiteral(".png");
 }
 
 void ImageSource::pruneTemporaryFolder(const QSet<QString>& keep, int maxFiles, qint64 maxBytes) {

@@ -192,10 +192,11 @@ void AppState::startWatchers(ClipboardWatch clipboard) {
         m_clipboardWatcher = std::move(running);
     } else if (m_settings.monitorClipboard) {
         QPointer<AppState> self(this);
-        m_clipboardWatcher = std::make_unique<ClipboardWatcher>(m_pasteboard, [self](const QByteArray& png) {
-            if (self)
-                self->onClipboardImage(png);
-        });
+        m_clipboardWatcher = std::make_unique<ClipboardWatcher>(
+            m_pasteboard, [self](const QByteArray& png, const QString& sha256) {
+                if (self)
+                    self->onClipboardImage(png, sha256);
+            });
         m_clipboardWatcher->start();
     }
     if (watching) {

@@ -195,9 +195,9 @@ void AppState::copyLastRemotePath() {
     copyRemotePath(m_lastUpload->remotePath);
 }
 
-void AppState::onClipboardImage(const QByteArray& png) {
+void AppState::onClipboardImage(const QByteArray& png, const QString& sha256) {
     const QString suggestedName = m_settings.generatedFilename(QDateTime::currentDateTime());
-    uploadPipeline(ImageInput::pngData(png, suggestedName), false);
+    uploadPipeline(ImageInput::pngData(png, suggestedName, sha256), false);
 }
 
 void AppState::onScreenshotFile(const QString& path) {

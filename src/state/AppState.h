@@ -215,7 +215,7 @@ private:
     QCoro::Task<> updateCleanupPolicy();
     QCoro::Task<> expireFirstSuccess();
     QCoro::Task<> expirePulse(int pulseID);
-    void onClipboardImage(const QByteArray& png);
+    void onClipboardImage(const QByteArray& png, const QString& sha256);
     void onScreenshotFile(const QString& path);
 
     // QML views of typed state.

@@ -1,5 +1,6 @@
 #include "ClipboardWatcher.h"
 #include "FakePasteboard.h"
+#include "ImageSource.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -48,7 +49,13 @@ private slots:
 
         FakePasteboard pb;
         QList<QByteArray> received;
-        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        // The hash comes along so that the upload need not work it out again; a wrong one would
+        // name the image's local file after other content.
+        QStringList hashes;
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes, QString sha256) {
+            received.append(bytes);
+            hashes.append(sha256);
+        });
         watcher.start();
         for (const QString& copy : copies) {
             if (copy == QLatin1String("text"))
@@ -64,13 +71,15 @@ private slots:
         for (const QString& name : handedOn)
             expected.append(images.value(name));
         QCOMPARE(received, expected);
+        for (qsizetype i = 0; i < received.size(); ++i)
+            QCOMPARE(hashes.at(i), ImageSource::hash(received.at(i)));
     }
 
     void imageAlreadyThereAtStartIsNotHandedOn() {
         FakePasteboard pb;
         pb.copyPng(png(Qt::red));
         QList<QByteArray> received;
-        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes, QString) { received.append(bytes); });
         pb.copyPng(png(Qt::green)); // copied after creation but before start
         deliverNotifications();
         watcher.start();
@@ -85,7 +94,7 @@ private slots:
     void onlyContentPresentAtTickIsSeen() {
         FakePasteboard pb;
         QList<QByteArray> received;
-        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes, QString) { received.append(bytes); });
         watcher.start();
         pb.copyPng(png(Qt::red));
         pb.copyPng(png(Qt::blue));
@@ -96,7 +105,7 @@ private slots:
     void timerPicksUpChangesWithoutNotification() {
         FakePasteboard pb;
         QList<QByteArray> received;
-        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes, QString) { received.append(bytes); });
         watcher.start();
         pb.png = png(Qt::red);
         ++pb.count; // moved silently, as when a notification is lost
@@ -108,7 +117,7 @@ private slots:
     void nothingAfterStop() {
         FakePasteboard pb;
         QList<QByteArray> received;
-        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes, QString) { received.append(bytes); });
         watcher.start();
         pb.copyPng(png(Qt::red)); // its tick is queued but not yet run
         watcher.stop();
@@ -119,7 +128,7 @@ private slots:
         // A running watcher started after the stop ticks no earlier than the stopped one's
         // timer would have, so once it reports, the stopped one has had every chance.
         QList<QByteArray> sentinel;
-        ClipboardWatcher other(pb, [&](QByteArray bytes) { sentinel.append(bytes); });
+        ClipboardWatcher other(pb, [&](QByteArray bytes, QString) { sentinel.append(bytes); });
         other.start();
         pb.png = png(Qt::green);
         ++pb.count;
@@ -130,7 +139,7 @@ private slots:
     void droppedWatcherWithQueuedTick() {
         FakePasteboard pb;
         QList<QByteArray> received;
-        auto* watcher = new ClipboardWatcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        auto* watcher = new ClipboardWatcher(pb, [&](QByteArray bytes, QString) { received.append(bytes); });
         watcher->start();
         pb.copyPng(png(Qt::red));
         watcher->stop();
@@ -142,7 +151,7 @@ private slots:
     void restartForgetsNothingButSkipsCurrentContent() {
         FakePasteboard pb;
         QList<QByteArray> received;
-        ClipboardWatcher watcher(pb, [&](QByteArray bytes) { received.append(bytes); });
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes, QString) { received.append(bytes); });
         watcher.start();
         pb.copyPng(png(Qt::red));
         deliverNotifications();
