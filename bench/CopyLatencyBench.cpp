@@ -64,6 +64,7 @@ QCoro::Task<int> run(QString workDir) {
     const int copies = positiveEnvironmentInt("FERRYWICK_BENCH_COPIES", 20);
     Samples toClipboard;
     Samples readBack;
+    Samples fromChange;
     Samples bareScp;
     qint64 totalBytes = 0;
     QList<QProcess*> owners;
@@ -81,6 +82,13 @@ QCoro::Task<int> run(QString workDir) {
 
         QElapsedTimer timer;
         timer.start();
+        // When the clipboard's owner has taken it: what comes before is xclip starting.
+        qint64 changeSeen = -1;
+        QObject changeWatch;
+        QObject::connect(&pasteboard, &Pasteboard::changed, &changeWatch, [&] {
+            if (changeSeen < 0)
+                changeSeen = timer.nsecsElapsed();
+        });
         auto* xclip = new QProcess(&state);
         xclip->start(QStringLiteral("xclip"),
                      {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
@@ -132,6 +140,8 @@ QCoro::Task<int> run(QString workDir) {
         if (i < warmUpCopies)
             continue;
         toClipboard.add(pathWritten);
+        if (changeSeen >= 0)
+            fromChange.add(pathWritten - double(changeSeen) / 1e6);
         readBack.add(pathRead);
         bareScp.add(scpTime);
         totalBytes += png.size();
@@ -154,11 +164,16 @@ QCoro::Task<int> run(QString workDir) {
     BenchReport::row(
         QStringLiteral("path read back by xclip -o"), readBack.summary(),
         QStringLiteral("ratio to bare scp %1×").arg(readBack.median() / bareScp.median(), 0, 'f', 2));
+    BenchReport::row(
+        QStringLiteral("clipboard change seen → path on the clipboard"), fromChange.summary(),
+        QStringLiteral("ratio to bare scp %1×").arg(fromChange.median() / bareScp.median(), 0, 'f', 2));
     BenchReport::row(QStringLiteral("overhead over bare scp"),
                      QStringLiteral("%1 ms").arg(readBack.median() - bareScp.median(), 0, 'f', 0),
                      QStringLiteral("goal ≤ 100 ms"));
     BenchReport::goal(QStringLiteral("read back ≤ bare scp + 100 ms"),
                       readBack.median() <= bareScp.median() + 100);
+    BenchReport::goal(QStringLiteral("read back ≤ 1.25× bare scp"),
+                      readBack.median() <= 1.25 * bareScp.median());
     for (const QString& miss : std::as_const(missed))
         BenchReport::note(QStringLiteral("NOT uploaded within 30 s: ") + miss);
     if (!intact)
