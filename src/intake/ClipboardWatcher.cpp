@@ -18,13 +18,17 @@ ClipboardWatcher::ClipboardWatcher(Pasteboard& pasteboard,
 void ClipboardWatcher::start() {
     stop();
     m_lastChangeCount = m_pasteboard.changeCount();
-    m_timer.start();
+    m_running = true;
+    // A timer waking the program every second is pure cost where the system tells us.
+    if (!m_pasteboard.announcesEveryChange())
+        m_timer.start();
     // Queued, so a consumer that writes the clipboard is not re-entered from inside its own write.
     m_changedConnection =
         connect(&m_pasteboard, &Pasteboard::changed, this, &ClipboardWatcher::tick, Qt::QueuedConnection);
 }
 
 void ClipboardWatcher::stop() {
+    m_running = false;
     m_timer.stop();
     disconnect(m_changedConnection);
     m_changedConnection = {};
@@ -32,7 +36,7 @@ void ClipboardWatcher::stop() {
 
 void ClipboardWatcher::tick() {
     // A change notification queued before stop() still arrives afterwards.
-    if (!m_timer.isActive())
+    if (!m_running)
         return;
 
     const qint64 changeCount = m_pasteboard.changeCount();

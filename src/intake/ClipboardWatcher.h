@@ -23,14 +23,17 @@ public:
     // Starts, or restarts, watching.
     void start();
     void stop();
+    // True while the once-a-second look runs: only where the clipboard does not announce changes.
+    bool isPolling() const { return m_timer.isActive(); }
 
 private:
     void tick();
 
     Pasteboard& m_pasteboard;
     std::function<void(QByteArray png, QString sha256)> m_onImage;
-    // The fallback when a change notification is missed; ticks are cheap when nothing moved.
+    // Only where changes can go unannounced; ticks are cheap when nothing moved.
     QTimer m_timer;
+    bool m_running = false;
     QMetaObject::Connection m_changedConnection;
     qint64 m_lastChangeCount;
     std::optional<QString> m_lastHash;

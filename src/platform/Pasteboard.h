@@ -32,6 +32,10 @@ public:
     // Replaces the clipboard's content with plain text.
     virtual void writeText(const QString& text) = 0;
 
+    // True when changed() follows every change, whoever made it; false when changes by other
+    // programs may go unannounced and only a look at changeCount() finds them.
+    virtual bool announcesEveryChange() const { return true; }
+
 signals:
     // Emitted after changeCount() moved.
     void changed();

@@ -3,6 +3,7 @@
 #include "DataControlGlobals.h"
 #include "QtPasteboard.h"
 #include "WaylandDataControlPasteboard.h"
+#include "XcbPasteboard.h"
 
 #include <wayland-client.h>
 
@@ -66,6 +67,11 @@ std::unique_ptr<Pasteboard> PasteboardSelection::createPasteboard() {
     if (m_path == Path::WaylandDataControl) {
         if (auto pasteboard =
                 WaylandDataControlPasteboard::connectTo(qEnvironmentVariable("WAYLAND_DISPLAY")))
+            return pasteboard;
+        m_path = Path::FocusOnly;
+    }
+    if (m_path == Path::X11 || m_path == Path::XWayland) {
+        if (auto pasteboard = XcbPasteboard::connectTo(qEnvironmentVariable("DISPLAY")))
             return pasteboard;
         m_path = Path::FocusOnly;
     }

@@ -11,12 +11,13 @@ class Pasteboard;
 class PasteboardSelection {
 public:
     enum class Path {
-        // X11 session: QClipboard on Qt's xcb platform, told of every change through XFixes.
+        // X11 session: our own reader on a separate X connection, told of every change
+        // through XFixes; writing through QClipboard.
         X11,
         // Wayland compositor with a clipboard-manager protocol: our own client of it.
         WaylandDataControl,
         // Wayland without one but with an X display: the whole program on XWayland, where the
-        // compositor mirrors the clipboard.
+        // compositor mirrors the clipboard; read as on X11.
         XWayland,
         // Nothing better: QClipboard, which sees the clipboard only while our window has focus.
         FocusOnly,
@@ -50,8 +51,8 @@ public:
 
     Path path() const { return m_path; }
 
-    // The clipboard for this run; needs the QApplication. Should the compositor no longer be
-    // reachable, falls back to the focus-only path.
+    // The clipboard for this run; needs the QApplication. Should the compositor or the X
+    // server no longer be reachable, falls back to the focus-only path.
     std::unique_ptr<Pasteboard> createPasteboard();
 
     // The status line for paths with a limitation; empty otherwise.

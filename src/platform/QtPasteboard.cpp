@@ -116,6 +116,10 @@ QStringList QtPasteboard::imageFilePaths() const {
     return localImageFiles(offered->urls());
 }
 
+bool QtPasteboard::announcesEveryChange() const {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 void QtPasteboard::writeText(const QString& text) {
     m_clipboard->setText(text, QClipboard::Clipboard);
 }

@@ -102,8 +102,24 @@ private slots:
         QCOMPARE(received, QList<QByteArray>{png(Qt::blue)});
     }
 
+    void pollsOnlyWhereChangesGoUnannounced() {
+        FakePasteboard announcing;
+        ClipboardWatcher quiet(announcing, [](QByteArray, QString) {});
+        quiet.start();
+        QVERIFY(!quiet.isPolling());
+
+        FakePasteboard silent;
+        silent.announces = false;
+        ClipboardWatcher polling(silent, [](QByteArray, QString) {});
+        polling.start();
+        QVERIFY(polling.isPolling());
+        polling.stop();
+        QVERIFY(!polling.isPolling());
+    }
+
     void timerPicksUpChangesWithoutNotification() {
         FakePasteboard pb;
+        pb.announces = false;
         QList<QByteArray> received;
         ClipboardWatcher watcher(pb, [&](QByteArray bytes, QString) { received.append(bytes); });
         watcher.start();
@@ -116,6 +132,7 @@ private slots:
 
     void nothingAfterStop() {
         FakePasteboard pb;
+        pb.announces = false;
         QList<QByteArray> received;
         ClipboardWatcher watcher(pb, [&](QByteArray bytes, QString) { received.append(bytes); });
         watcher.start();

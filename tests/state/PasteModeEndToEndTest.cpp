@@ -1,6 +1,7 @@
-#include "QtPasteboard.h"
 #include "StateFixture.h"
 #include "TestImages.h"
+#include "XcbPasteboard.h"
+#include "XcbStallingOwner.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -15,7 +16,7 @@ class PasteModeEndToEndTest : public QObject {
 private:
     QTemporaryDir m_home;
     SshServer m_server;
-    std::unique_ptr<QtPasteboard> m_pasteboard;
+    std::unique_ptr<XcbPasteboard> m_pasteboard;
     std::unique_ptr<StateUnderTest> m_f;
     QList<QProcess*> m_owners;
 
@@ -49,7 +50,9 @@ private slots:
             QSKIP("needs an X server (DISPLAY)");
         useTemporaryHome(m_home);
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        m_pasteboard = std::make_unique<QtPasteboard>();
+        // A time limit far beyond the test's waits: nothing may depend on an owner timing out.
+        m_pasteboard = XcbPasteboard::connectTo(QString(), {.timeout = std::chrono::minutes(5)});
+        QVERIFY(m_pasteboard);
         m_f = std::make_unique<StateUnderTest>(*m_pasteboard, &m_server, m_home.filePath("config"));
         m_f->state->start();
     }
@@ -99,6 +102,21 @@ private slots:
         copyWithXclip(a, "image/png");
         QTRY_COMPARE_WITH_TIMEOUT(uploadsSoFar(), start + 2, 30000);
         QCOMPARE(state.statusText(), QStringLiteral("Uploaded and copied remote path."));
+    }
+
+    // A program that takes the clipboard and never answers holds up nothing: the next image
+    // becomes a path as usual.
+    void ownerThatNeverAnswers() {
+        AppState& state = *m_f->state;
+        const int start = uploadsSoFar();
+        XcbStallingOwner stalled;
+        QVERIFY(stalled.takeClipboard());
+        QTRY_VERIFY(m_pasteboard->isFetching());
+
+        const QByteArray c = pngBytes(Qt::darkGreen);
+        copyWithXclip(c, "image/png");
+        QTRY_COMPARE_WITH_TIMEOUT(uploadsSoFar(), start + 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(readClipboardText(), state.lastUpload()->remotePath, 10000);
     }
 };
 

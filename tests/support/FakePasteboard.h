@@ -12,6 +12,7 @@ public:
     bool hasOtherImage() const override { return !other.isNull(); }
     QImage otherImage() const override { return other; }
     QStringList imageFilePaths() const override { return imageFiles; }
+    bool announcesEveryChange() const override { return announces; }
     void writeText(const QString& value) override {
         clear();
         text = value;
@@ -38,6 +39,7 @@ public:
     }
 
     qint64 count = 0;
+    bool announces = true;
     QByteArray png;
     QByteArray tiff;
     QImage other;

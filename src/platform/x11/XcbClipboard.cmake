@@ -1,0 +1,9 @@
+# The X11 clipboard reader on a connection of its own. Included from src/platform/CMakeLists.txt.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XcbClipboard REQUIRED IMPORTED_TARGET xcb xcb-xfixes)
+
+target_sources(ferrywick_platform PRIVATE
+  x11/XcbPasteboard.h x11/XcbPasteboard.cpp
+)
+target_include_directories(ferrywick_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/x11)
+target_link_libraries(ferrywick_platform PUBLIC PkgConfig::XcbClipboard)

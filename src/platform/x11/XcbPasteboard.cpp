@@ -1,0 +1,374 @@
+#include "XcbPasteboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QSocketNotifier>
+#include <QUrl>
+
+#include <xcb/xfixes.h>
+
+#include <cstdlib>
+
+namespace {
+
+const QString pngMime = QStringLiteral("image/png");
+const QString tiffMime = QStringLiteral("image/tiff");
+const QString uriListMime = QStringLiteral("text/uri-list");
+
+// xcb hands out replies and events in malloc'ed memory.
+template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T> XcbReply<T> owned(T* reply) {
+    return XcbReply<T>(reply, &std::free);
+}
+
+bool isDecodableImage(const QString& format) {
+    static const QList<QByteArray> decodable = QImageReader::supportedMimeTypes();
+    return format.startsWith(QLatin1String("image/")) && format != pngMime && format != tiffMime &&
+           decodable.contains(format.toLatin1());
+}
+
+bool canReadImage(QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    // canRead() only looks at the header: no decoding, however large or broken the image.
+    return QImageReader(&buffer).canRead();
+}
+
+// RFC 2483: one URI per line, CRLF line ends, lines starting with '#' are comments.
+QList<QUrl> uriList(const QByteArray& list) {
+    QList<QUrl> urls;
+    for (const QByteArray& rawLine : list.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (!line.isEmpty() && !line.startsWith('#'))
+            urls.append(QUrl::fromEncoded(line, QUrl::StrictMode));
+    }
+    return urls;
+}
+
+} // namespace
+
+std::unique_ptr<XcbPasteboard> XcbPasteboard::connectTo(const QString& display) {
+    return connectTo(display, ReadLimits());
+}
+
+std::unique_ptr<XcbPasteboard> XcbPasteboard::connectTo(const QString& display, ReadLimits limits) {
+    const QByteArray name = QFile::encodeName(display);
+    xcb_connection_t* connection = xcb_connect(display.isEmpty() ? nullptr : name.constData(), nullptr);
+    std::unique_ptr<XcbPasteboard> pasteboard(new XcbPasteboard(connection, limits));
+    if (xcb_connection_has_error(connection) || !pasteboard->setUp())
+        return nullptr;
+    return pasteboard;
+}
+
+XcbPasteboard::XcbPasteboard(xcb_connection_t* connection, ReadLimits limits)
+    : m_connection(connection)
+    , m_limits(limits) {
+    m_limitTimer.setSingleShot(true);
+    connect(&m_limitTimer, &QTimer::timeout, this, &XcbPasteboard::timedOut);
+}
+
+XcbPasteboard::~XcbPasteboard() {
+    delete m_notifier;
+    xcb_disconnect(m_connection);
+}
+
+bool XcbPasteboard::setUp() {
+    m_xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+    if (!m_xfixes || !m_xfixes->present)
+        return false;
+    // XFixes answers nothing until the client has said which version it speaks.
+    const auto version = owned(xcb_xfixes_query_version_reply(
+        m_connection, xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, 0), nullptr));
+    if (!version)
+        return false;
+
+    m_clipboard = atom("CLIPBOARD");
+    m_targets = atom("TARGETS");
+    m_incr = atom("INCR");
+    m_property = atom("FERRYWICK_CLIPBOARD");
+    if (!m_clipboard || !m_targets || !m_incr || !m_property)
+        return false;
+
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    m_window = xcb_generate_id(m_connection);
+    const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, 0, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+    xcb_xfixes_select_selection_input(m_connection, m_window, m_clipboard,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(m_connection);
+    if (xcb_connection_has_error(m_connection))
+        return false;
+
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &XcbPasteboard::dispatchEvents);
+    return true;
+}
+
+void XcbPasteboard::dispatchEvents() {
+    // Waiting for a reply reads the events behind it into xcb's queue, where the notifier
+    // cannot see them: drain everything, queued or on the socket.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        handle(event);
+        std::free(event);
+    }
+    if (xcb_connection_has_error(m_connection)) {
+        m_notifier->setEnabled(false);
+        m_limitTimer.stop();
+        m_fetch.reset();
+        return;
+    }
+    xcb_flush(m_connection);
+}
+
+void XcbPasteboard::handle(const xcb_generic_event_t* event) {
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == m_xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->selection == m_clipboard)
+            ownerChanged(notify->owner, notify->selection_timestamp);
+    } else if (type == XCB_SELECTION_NOTIFY) {
+        selectionNotified(reinterpret_cast<const xcb_selection_notify_event_t*>(event));
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        propertyNotified(reinterpret_cast<const xcb_property_notify_event_t*>(event));
+    }
+}
+
+void XcbPasteboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
+    // A fetch from the previous owner is given up: its content is gone anyway.
+    m_limitTimer.stop();
+    m_fetch.reset();
+    m_formats.clear();
+    m_content.clear();
+    if (owner == XCB_NONE) {
+        finish();
+        return;
+    }
+    m_fetch.emplace();
+    m_fetch->time = time;
+    m_fetch->plan = {m_targets};
+    // The property may still hold an abandoned answer; the owner replaces it anyway.
+    xcb_delete_property(m_connection, m_window, m_property);
+    askNext();
+}
+
+void XcbPasteboard::askNext() {
+    if (m_fetch->plan.isEmpty() || enough()) {
+        finish();
+        return;
+    }
+    m_fetch->target = m_fetch->plan.takeFirst();
+    m_fetch->incremental = false;
+    m_fetch->incoming.clear();
+    xcb_convert_selection(m_connection, m_window, m_clipboard, m_fetch->target, m_property, m_fetch->time);
+    xcb_flush(m_connection);
+    m_limitTimer.start(m_limits.timeout);
+}
+
+void XcbPasteboard::selectionNotified(const xcb_selection_notify_event_t* event) {
+    // Answers to requests given up (an earlier owner, a stalled one) carry their own time.
+    if (!m_fetch || m_fetch->incremental || event->requestor != m_window || event->selection != m_clipboard ||
+        event->target != m_fetch->target || event->time != m_fetch->time)
+        return;
+    if (event->property == XCB_NONE) {
+        askNext(); // the owner refused this format
+        return;
+    }
+    xcb_atom_t type = XCB_NONE;
+    const std::optional<QByteArray> bytes = takeProperty(&type);
+    if (bytes && type == m_incr) {
+        // The owner sends the data in chunks, one per deletion of the property.
+        m_fetch->incremental = true;
+        m_limitTimer.start(m_limits.timeout);
+        return;
+    }
+    if (!bytes) {
+        askNext();
+        return;
+    }
+    if (m_fetch->target == m_targets)
+        targetsArrived(*bytes);
+    else
+        targetArrived(*bytes);
+}
+
+void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
+    if (!m_fetch || !m_fetch->incremental || event->window != m_window || event->atom != m_property ||
+        event->state != XCB_PROPERTY_NEW_VALUE)
+        return;
+    xcb_atom_t type = XCB_NONE;
+    const std::optional<QByteArray> chunk = takeProperty(&type);
+    if (!chunk || m_fetch->incoming.size() + chunk->size() > m_limits.maxBytes - m_fetch->bytes) {
+        // Too large: the rest is not waited for.
+        m_fetch->incremental = false;
+        askNext();
+        return;
+    }
+    if (!chunk->isEmpty()) {
+        m_fetch->incoming.append(*chunk);
+        m_limitTimer.start(m_limits.timeout);
+        return;
+    }
+    m_fetch->incremental = false;
+    const QByteArray whole = std::exchange(m_fetch->incoming, {});
+    if (m_fetch->target == m_targets)
+        targetsArrived(whole);
+    else
+        targetArrived(whole);
+}
+
+std::optional<QByteArray> XcbPasteboard::takeProperty(xcb_atom_t* type) {
+    const qsizetype room = m_limits.maxBytes - m_fetch->bytes;
+    const auto reply =
+        owned(xcb_get_property_reply(m_connection,
+                                     xcb_get_property(m_connection, 1, m_window, m_property,
+                                                      XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(room / 4 + 1)),
+                                     nullptr));
+    if (!reply || reply->bytes_after > 0) {
+        // Left undeleted when too large; remove it so the next answer starts clean.
+        xcb_delete_property(m_connection, m_window, m_property);
+        return std::nullopt;
+    }
+    *type = reply->type;
+    const int length = xcb_get_property_value_length(reply.get());
+    if (length > room)
+        return std::nullopt;
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+}
+
+void XcbPasteboard::targetsArrived(const QByteArray& atoms) {
+    const auto* list = reinterpret_cast<const xcb_atom_t*>(atoms.constData());
+    const qsizetype count = atoms.size() / qsizetype(sizeof(xcb_atom_t));
+    QHash<QString, xcb_atom_t> byName;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString name = atomName(list[i]);
+        if (!name.isEmpty() && !byName.contains(name)) {
+            byName.insert(name, list[i]);
+            m_formats.append(name);
+        }
+    }
+    QList<xcb_atom_t> plan;
+    for (const QString& wanted : {pngMime, uriListMime, tiffMime}) {
+        if (byName.contains(wanted))
+            plan.append(byName.value(wanted));
+    }
+    for (const QString& format : std::as_const(m_formats)) {
+        if (isDecodableImage(format))
+            plan.append(byName.value(format));
+    }
+    m_fetch->plan = plan;
+    askNext();
+}
+
+void XcbPasteboard::targetArrived(const QByteArray& bytes) {
+    m_fetch->got.insert(atomName(m_fetch->target), bytes);
+    m_fetch->bytes += bytes.size();
+    askNext();
+}
+
+bool XcbPasteboard::enough() const {
+    const QHash<QString, QByteArray>& got = m_fetch->got;
+    if (!got.value(pngMime).isEmpty())
+        return true;
+    if (got.contains(uriListMime)) {
+        for (const QString& path : localImageFiles(uriList(got.value(uriListMime)))) {
+            if (QImageReader(path).canRead())
+                return true;
+        }
+    }
+    for (auto it = got.cbegin(); it != got.cend(); ++it) {
+        if ((it.key() == tiffMime || isDecodableImage(it.key())) && canReadImage(it.value()))
+            return true;
+    }
+    return false;
+}
+
+void XcbPasteboard::finish() {
+    m_limitTimer.stop();
+    if (m_fetch)
+        m_content = std::exchange(m_fetch->got, {});
+    m_fetch.reset();
+    ++m_changeCount;
+    emit changed();
+}
+
+void XcbPasteboard::timedOut() {
+    // The owner stalled: it is not asked for anything more; what arrived so far counts.
+    if (m_fetch)
+        finish();
+}
+
+xcb_atom_t XcbPasteboard::atom(const char* name) const {
+    const auto reply = owned(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+}
+
+QString XcbPasteboard::atomName(xcb_atom_t atom) const {
+    if (const auto known = m_atomNames.constFind(atom); known != m_atomNames.cend())
+        return *known;
+    const auto reply =
+        owned(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr));
+    QString name;
+    if (reply)
+        name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                   xcb_get_atom_name_name_length(reply.get()));
+    m_atomNames.insert(atom, name);
+    return name;
+}
+
+qint64 XcbPasteboard::changeCount() const {
+    return m_changeCount;
+}
+
+QByteArray XcbPasteboard::pngData() const {
+    return m_content.value(pngMime);
+}
+
+QByteArray XcbPasteboard::tiffData() const {
+    return m_content.value(tiffMime);
+}
+
+QStringList XcbPasteboard::otherImageFormats() const {
+    QStringList formats;
+    for (const QString& format : m_formats) {
+        if (isDecodableImage(format) && m_content.contains(format))
+            formats.append(format);
+    }
+    return formats;
+}
+
+bool XcbPasteboard::hasOtherImage() const {
+    for (const QString& format : otherImageFormats()) {
+        if (canReadImage(m_content.value(format)))
+            return true;
+    }
+    return false;
+}
+
+QImage XcbPasteboard::otherImage() const {
+    for (const QString& format : otherImageFormats()) {
+        QByteArray bytes = m_content.value(format);
+        QBuffer buffer(&bytes);
+        // QImageReader refuses images past its allocation limit instead of exhausting memory.
+        QImage image = QImageReader(&buffer).read();
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}
+
+QStringList XcbPasteboard::imageFilePaths() const {
+    if (!m_content.contains(uriListMime))
+        return {};
+    return localImageFiles(uriList(m_content.value(uriListMime)));
+}
+
+void XcbPasteboard::writeText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Pasteboard.h"
+
+#include <QHash>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <xcb/xcb.h>
+
+class QSocketNotifier;
+
+// The Pasteboard over X11's CLIPBOARD selection, read on an X connection of our own. Every
+// request to the owner is asynchronous: XFixes tells us of each new owner, the wanted formats
+// are fetched (INCR included) while the event loop runs on, and changed() is emitted once the
+// content is in. An owner that does not answer costs nothing but the time limit, and a newer
+// copy replaces a fetch still under way at once. Writing goes through QClipboard, which keeps
+// the selection served on Qt's own connection.
+//
+// Only what decides the image is fetched, in the order ImageSource asks: image/png, then
+// text/uri-list, image/tiff and other decodable image formats, stopping at the first usable
+// one. Formats after it read as empty.
+class XcbPasteboard final : public Pasteboard {
+    Q_OBJECT
+
+public:
+    struct ReadLimits {
+        // How long the owner may stay silent while it is being asked for something.
+        std::chrono::milliseconds timeout{2000};
+        // The most one copy may bring in, all formats together.
+        qsizetype maxBytes = 64 * 1024 * 1024;
+        bool operator==(const ReadLimits&) const = default;
+    };
+
+    // Connects to the X display (empty: $DISPLAY). nullptr when it cannot be reached or has
+    // no XFixes.
+    static std::unique_ptr<XcbPasteboard> connectTo(const QString& display);
+    static std::unique_ptr<XcbPasteboard> connectTo(const QString& display, ReadLimits limits);
+    ~XcbPasteboard() override;
+
+    qint64 changeCount() const override;
+    QByteArray pngData() const override;
+    QByteArray tiffData() const override;
+    bool hasOtherImage() const override;
+    QImage otherImage() const override;
+    QStringList imageFilePaths() const override;
+    void writeText(const QString& text) override;
+
+    // True while the content of a new owner is being fetched.
+    bool isFetching() const { return m_fetch.has_value(); }
+
+private:
+    struct Fetch {
+        xcb_timestamp_t time = XCB_CURRENT_TIME;
+        QList<xcb_atom_t> plan;         // targets still to ask for, in order
+        xcb_atom_t target = XCB_NONE;   // the one asked for now
+        bool incremental = false;       // an INCR transfer of target is under way
+        QByteArray incoming;            // its chunks so far
+        QHash<QString, QByteArray> got; // what arrived, by MIME type
+        qsizetype bytes = 0;
+    };
+
+    XcbPasteboard(xcb_connection_t* connection, ReadLimits limits);
+    bool setUp();
+
+    void dispatchEvents();
+    void handle(const xcb_generic_event_t* event);
+    void ownerChanged(xcb_window_t owner, xcb_timestamp_t time);
+    void selectionNotified(const xcb_selection_notify_event_t* event);
+    void propertyNotified(const xcb_property_notify_event_t* event);
+    void targetsArrived(const QByteArray& atoms);
+    void targetArrived(const QByteArray& bytes);
+    void askNext();
+    bool enough() const;
+    void finish();
+    void timedOut();
+
+    xcb_atom_t atom(const char* name) const;
+    QString atomName(xcb_atom_t atom) const;
+    // The property's bytes, deleting it (which tells an INCR owner to send more); nullopt when
+    // the property is larger than what is left under the cap.
+    std::optional<QByteArray> takeProperty(xcb_atom_t* type);
+    QStringList otherImageFormats() const;
+
+    xcb_connection_t* m_connection;
+    ReadLimits m_limits;
+    const xcb_query_extension_reply_t* m_xfixes = nullptr;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_clipboard = XCB_NONE;
+    xcb_atom_t m_targets = XCB_NONE;
+    xcb_atom_t m_incr = XCB_NONE;
+    xcb_atom_t m_property = XCB_NONE;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer m_limitTimer;
+    mutable QHash<xcb_atom_t, QString> m_atomNames;
+
+    std::optional<Fetch> m_fetch;
+    qint64 m_changeCount = 0;
+    QStringList m_formats;
+    QHash<QString, QByteArray> m_content;
+};

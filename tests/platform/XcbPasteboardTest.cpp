@@ -1,0 +1,215 @@
+#include "XcbPasteboard.h"
+#include "ImageSource.h"
+#include "ImageSourceError.h"
+#include "XcbStallingOwner.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QImage sampleImage() {
+    QImage image(32, 20, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    for (int x = 0; x < 32; ++x)
+        image.setPixelColor(x, x % 20, QColor(x * 8, 255 - x * 8, 40));
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+QImage normalized(const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+// The X11 reader against the real X server, with xclip as the other program.
+class XcbPasteboardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QGuiApplication::platformName() == "xcb", "needs an X display (DISPLAY)");
+        QVERIFY(m_dir.isValid());
+    }
+
+    void cleanup() {
+        for (auto& process : m_owners) {
+            process->kill();
+            process->waitForFinished();
+        }
+        m_owners.clear();
+        // Until the server has seen them go, a new reader would still be told of their leaving.
+        QTRY_VERIFY_WITH_TIMEOUT(clipboardOwner() == XCB_NONE, 10000);
+    }
+
+    void contentFromAnotherProgram_data() {
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("expectedPng"); // empty: no image
+        const QByteArray png = encoded(sampleImage(), "png");
+        const QByteArray bigPng = png + QByteArray(50 * 1024 * 1024, 'z');
+        QTest::addRow("png") << "image/png" << png << png;
+        // xclip sends this much in INCR chunks.
+        QTest::addRow("png of 50 MB") << "image/png" << bigPng << bigPng;
+        QTest::addRow("png past the 64 MiB cap")
+            << "image/png" << png + QByteArray(65 * 1024 * 1024, 'z') << QByteArray();
+        QTest::addRow("bmp") << "image/bmp" << encoded(sampleImage(), "bmp") << png;
+        QTest::addRow("text") << "text/plain" << QByteArray("just words") << QByteArray();
+    }
+
+    void contentFromAnotherProgram() {
+        QFETCH(QString, mimeType);
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, expectedPng);
+
+        auto pasteboard = XcbPasteboard::connectTo(QString());
+        QVERIFY(pasteboard);
+        QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
+        copyWithXclip(mimeType, content);
+        QVERIFY(changed.wait(20000));
+        QCOMPARE(pasteboard->changeCount(), 1);
+
+        QCOMPARE(ImageSource::clipboardHasImage(*pasteboard), !expectedPng.isEmpty());
+        if (expectedPng.isEmpty())
+            return;
+        const QByteArray png = ImageSource::clipboardPNGData(*pasteboard);
+        if (mimeType == QLatin1String("image/png"))
+            QCOMPARE(ImageSource::hash(png), ImageSource::hash(expectedPng));
+        else
+            QCOMPARE(normalized(QImage::fromData(png, "png")), normalized(sampleImage()));
+    }
+
+    void copiedImageFileIsFound() {
+        const QString imagePath =
+            writeFile(QStringLiteral("copied picture.png"), encoded(sampleImage(), "png"));
+        const QString textPath = writeFile(QStringLiteral("notes.txt"), "not an image");
+        auto pasteboard = XcbPasteboard::connectTo(QString());
+        QVERIFY(pasteboard);
+        QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
+        copyWithXclip(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(textPath).toEncoded() + "\r\n" +
+                                                           QUrl::fromLocalFile(imagePath).toEncoded() +
+                                                           "\r\n");
+        QVERIFY(changed.wait(20000));
+        QCOMPARE(pasteboard->imageFilePaths(), QStringList{imagePath});
+    }
+
+    // A hung owner neither holds up the next copy nor the event loop, and after its time
+    // limit it reads as empty.
+    void ownerThatNeverAnswers() {
+        auto patient = XcbPasteboard::connectTo(QString(), {.timeout = 60s});
+        auto hasty = XcbPasteboard::connectTo(QString(), {.timeout = 300ms});
+        QVERIFY(patient && hasty);
+        const QByteArray png = encoded(sampleImage(), "png");
+        copyWithXclip(QStringLiteral("image/png"), png);
+        QTRY_COMPARE_WITH_TIMEOUT(patient->pngData(), png, 20000);
+        QTRY_COMPARE(hasty->pngData(), png);
+        const qint64 hastyCount = hasty->changeCount();
+
+        XcbStallingOwner stalled;
+        QVERIFY(stalled.takeClipboard());
+        QTRY_VERIFY(patient->isFetching());
+        QTRY_COMPARE(hasty->changeCount(), hastyCount + 1);
+        QVERIFY(!hasty->isFetching());
+        QVERIFY(!ImageSource::clipboardHasImage(*hasty));
+
+        // Well within the patient reader's minute: the new owner replaces the stalled one at once.
+        const QByteArray second = encoded(sampleImage().mirrored(), "png");
+        copyWithXclip(QStringLiteral("image/png"), second);
+        QTRY_COMPARE_WITH_TIMEOUT(patient->pngData(), second, 20000);
+        QVERIFY(!patient->isFetching());
+    }
+
+    // Our own write is served by Qt on the same thread that reads it back: no deadlock.
+    void writtenTextIsReadByOtherProgramsAndByUs() {
+        auto pasteboard = XcbPasteboard::connectTo(QString(), {.timeout = 60s});
+        QVERIFY(pasteboard);
+        QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
+        const QString path = QStringLiteral("/home/dev/.ferrywick/host/screenshot-20240101-120000 é.png");
+        pasteboard->writeText(path);
+        QVERIFY(changed.wait(10000));
+        QVERIFY(!pasteboard->isFetching());
+        QVERIFY(!ImageSource::clipboardHasImage(*pasteboard));
+
+        QProcess reader;
+        QSignalSpy finished(&reader, &QProcess::finished);
+        reader.start(QStringLiteral("xclip"),
+                     {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()), path);
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void ownerLeavingEmptiesTheClipboard() {
+        auto pasteboard = XcbPasteboard::connectTo(QString());
+        QVERIFY(pasteboard);
+        copyWithXclip(QStringLiteral("image/png"), encoded(sampleImage(), "png"));
+        QTRY_VERIFY_WITH_TIMEOUT(!pasteboard->pngData().isEmpty(), 20000);
+        const qint64 count = pasteboard->changeCount();
+        cleanup();
+        QTRY_COMPARE(pasteboard->changeCount(), count + 1);
+        QVERIFY(pasteboard->pngData().isEmpty());
+    }
+
+private:
+    static xcb_window_t clipboardOwner() {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const char name[] = "CLIPBOARD";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), nullptr);
+        xcb_get_selection_owner_reply_t* owner =
+            atom ? xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom),
+                                                 nullptr)
+                 : nullptr;
+        const xcb_window_t window = owner ? owner->owner : xcb_window_t(XCB_NONE);
+        free(owner);
+        free(atom);
+        xcb_disconnect(connection);
+        return window;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    void copyWithXclip(const QString& mimeType, const QByteArray& content) {
+        const QString file = writeFile(QStringLiteral("clip-%1.bin").arg(m_owners.size()), content);
+        auto process = std::make_unique<QProcess>();
+        // -quiet keeps xclip in the foreground as our child, so it can be ended by its pid.
+        process->start(QStringLiteral("xclip"),
+                       {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                        QStringLiteral("-t"), mimeType, QStringLiteral("-i"), file});
+        QVERIFY2(process->waitForStarted(), "xclip is missing");
+        m_owners.push_back(std::move(process));
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<QProcess>> m_owners;
+};
+
+QTEST_MAIN(XcbPasteboardTest)
+#include "XcbPasteboardTest.moc"
