@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(FERRYWICK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("ferrywick"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ferrywick/resources/ferrywick.svg")));
-    // The tray keeps the program alive with its window closed.
+    // Closing the window hides it while a tray can bring it back; AppController decides.
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance;
@@ -74,6 +74,8 @@ int main(int argc, char* argv[]) {
     CommandHandler commands(controller.state());
     instance.setRequestHandler(
         [&commands](InstanceRequest request) { return commands.handle(std::move(request)); });
+    // exit() rather than quit(): quit() first offers every window a close, which ours refuses.
+    QObject::connect(&controller, &AppController::quitRequested, &app, [] { QCoreApplication::exit(0); });
     controller.launch();
     if (const QString note = clipboardPath.statusSentence(); !note.isEmpty())
         controller.state().setStatus(note, StatusKind::ready);

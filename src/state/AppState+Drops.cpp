@@ -50,6 +50,7 @@ QCoro::Task<QList<UploadOutcome>> AppState::uploadLocalFiles(QStringList files) 
             prepared = ImageSource::prepare(input, filename);
         } catch (const UserFacingError& error) {
             setStatus(error.description(), StatusKind::error);
+            emit uploadFailed(error.description());
             outcomes.append(UploadOutcome::failed(error.description()));
             continue;
         }

@@ -42,6 +42,7 @@ QCoro::Task<UploadOutcome> AppState::uploadPipeline(ImageInput input, bool force
         prepared = ImageSource::prepare(input, filename);
     } catch (const UserFacingError& error) {
         setStatus(error.description(), StatusKind::error);
+        emit uploadFailed(error.description());
         co_return UploadOutcome::failed(error.description());
     }
 
@@ -107,6 +108,7 @@ UploadOutcome AppState::recordFailed(const PendingUpload& item, const QString& r
     m_reservedRemotePaths.remove(reservation);
     m_activeUploads.remove(item.localPath);
     setStatus(error, StatusKind::error);
+    emit uploadFailed(error);
     if (item.retryable)
         keepForRetry(item);
     return UploadOutcome::failed(error);

@@ -170,6 +170,8 @@ signals:
     void isConnectingChanged();
     void connectionPhaseChanged();
     void failedUploadsChanged();
+    // An upload ended in an error; sentence is what the status line now says.
+    void uploadFailed(const QString& sentence);
 
 private:
     // Setters that notify only on change.

@@ -1,12 +1,14 @@
 #include "AppController.h"
 
 #include "AppState.h"
+#include "FreedesktopNotifier.h"
 #include "IniPreferencesStore.h"
 #include "MenuBarContent.h"
 #include "MenuBarIcon.h"
 #include "QtPasteboard.h"
 #include "SSHUploader.h"
 #include "Updater.h"
+#include "UploadNotifications.h"
 #include "XdgLoginItemService.h"
 
 #include <QCoreApplication>
@@ -40,7 +42,9 @@ AppController::AppController(Parts parts, QObject* parent)
     , m_preferences(std::move(parts.preferences))
     , m_pasteboard(std::move(parts.pasteboard))
     , m_loginItems(std::move(parts.loginItems))
-    , m_mainQml(std::move(parts.mainQml)) {
+    , m_mainQml(std::move(parts.mainQml))
+    , m_trayAvailable(parts.trayAvailable ? std::move(parts.trayAvailable)
+                                          : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     // Measured under X: the software scene graph keeps about 40 MB less resident than
     // OpenGL, visible or hidden, and the window is flat enough not to need a GPU.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
@@ -57,9 +61,16 @@ AppController::AppController(Parts parts, QObject* parent)
 
     m_updater =
         parts.makeUpdater ? parts.makeUpdater(*m_preferences) : std::make_unique<Updater>(*m_preferences);
+
+    m_notifier = parts.notifier ? std::move(parts.notifier) : std::make_unique<FreedesktopNotifier>();
+    m_uploadNotifications = std::make_unique<UploadNotifications>(*m_state, *m_notifier, [this] {
+        return m_mainWindow && m_mainWindow->isVisible() &&
+               !(m_mainWindow->windowStates() & Qt::WindowMinimized);
+    });
 }
 
 AppController::~AppController() {
+    m_uploadNotifications.reset();
     // The window's bindings read the state and the updater: it goes first.
     delete m_mainWindow.data();
     m_engine.reset();
@@ -69,8 +80,7 @@ void AppController::launch() {
     m_menu = std::make_unique<MenuBarContent>(*m_state, m_updater.get());
     connect(m_menu.get(), &MenuBarContent::showMainWindowRequested, this, &AppController::showMainWindow);
     connect(m_menu.get(), &MenuBarContent::showSettingsRequested, this, &AppController::showSettingsWindow);
-    // exit() rather than quit(): quit() first offers every window a close, which ours refuses.
-    connect(m_menu.get(), &MenuBarContent::quitRequested, this, [] { QCoreApplication::exit(0); });
+    connect(m_menu.get(), &MenuBarContent::quitRequested, this, &AppController::quit);
 
     m_trayIcon = std::make_unique<QSystemTrayIcon>();
     m_trayIcon->setToolTip(QStringLiteral("Ferrywick"));
@@ -110,11 +120,14 @@ void AppController::showSettingsWindow() {
 bool AppController::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_mainWindow)
         return QObject::eventFilter(watched, event);
-    // Closing hides the window at once and releases it right after, outside its own event.
     if (event->type() == QEvent::Close) {
         event->ignore();
-        m_mainWindow->hide();
-        QMetaObject::invokeMethod(this, &AppController::releaseMainWindow, Qt::QueuedConnection);
+        closeMainWindow();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
+        quit();
         return true;
     }
     // Ctrl+, is matched here rather than by a QShortcut: under QApplication a
@@ -125,6 +138,22 @@ bool AppController::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void AppController::closeMainWindow() {
+    // Without a tray nothing could bring a hidden window back: the window is the program.
+    // Asked at every close, so a tray that came or went since the start counts.
+    if (!m_trayIcon || !m_trayAvailable()) {
+        quit();
+        return;
+    }
+    // Closing hides the window at once and releases it right after, outside its own event.
+    m_mainWindow->hide();
+    QMetaObject::invokeMethod(this, &AppController::releaseMainWindow, Qt::QueuedConnection);
+}
+
+void AppController::quit() {
+    emit quitRequested();
 }
 
 void AppController::createMainWindow() {

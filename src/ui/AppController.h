@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopNotifier.h"
 #include "LoginItemService.h"
 #include "Pasteboard.h"
 #include "PreferencesStore.h"
@@ -17,6 +18,7 @@
 #include <optional>
 
 class AppState;
+class UploadNotifications;
 class MenuBarContent;
 class QQmlApplicationEngine;
 class QSystemTrayIcon;
@@ -36,6 +38,10 @@ public:
         // Created after the state and started at once; the build's feed when empty.
         std::function<std::unique_ptr<Updater>(PreferencesStore&)> makeUpdater;
         QUrl mainQml = defaultMainQml();
+        // Whether a tray can show our icon now; the desktop's answer when empty.
+        std::function<bool()> trayAvailable;
+        // Desktop notifications; the session bus's service when empty.
+        std::unique_ptr<DesktopNotifier> notifier;
     };
 
     // The desktop's own services: the INI store, the clipboard, XDG autostart.
@@ -61,6 +67,13 @@ public:
 public slots:
     void showMainWindow();
     void showSettingsWindow();
+    // What the window's close button does: hides it where a tray can bring it back, else quits.
+    void closeMainWindow();
+    void quit();
+
+signals:
+    // The user asked to end the program (the menu's Quit, Ctrl+Q, closing the window without a tray).
+    void quitRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,4 +96,7 @@ private:
     std::optional<QPoint> m_windowPosition;
     std::unique_ptr<MenuBarContent> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    std::function<bool()> m_trayAvailable;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    std::unique_ptr<UploadNotifications> m_uploadNotifications;
 };

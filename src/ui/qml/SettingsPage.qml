@@ -136,6 +136,22 @@ Flickable {
                 SettingRow {
                     Layout.fillWidth: true
                     Layout.margins: 14
+                    title: "Show a notification after each upload"
+                    fieldColumnWidth: page.fieldColumnWidth
+                    GreenSwitch {
+                        objectName: "showNotificationsSwitch"
+                        anchors.right: parent.right
+                        checked: page.appState.settings.showNotifications === true
+                        onToggled: {
+                            page.appState.setSettingsField("showNotifications", checked);
+                            checked = Qt.binding(() => page.appState.settings.showNotifications === true);
+                        }
+                    }
+                }
+                Divider {}
+                SettingRow {
+                    Layout.fillWidth: true
+                    Layout.margins: 14
                     title: "Version " + (page.appVersion !== "" ? page.appVersion : "\u2014")
                     fieldColumnWidth: page.fieldColumnWidth
                     BorderedButton {

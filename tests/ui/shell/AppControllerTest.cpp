@@ -17,10 +17,26 @@
 
 namespace {
 
+struct RecordingNotifier final : DesktopNotifier {
+    struct Call {
+        QString summary, body, key;
+        bool operator==(const Call&) const = default;
+    };
+    void notify(const QString& summary, const QString& body, const QString& key) override {
+        calls.append({summary, body, key});
+    }
+    void forget(const QString& key) override { forgotten.append(key); }
+    QList<Call> calls;
+    QStringList forgotten;
+};
+
 struct ControllerUnderTest {
     QTemporaryDir dir;
     FakePasteboard* pasteboard = nullptr;
     int checkingShown = 0;
+    bool trayPresent = true;
+    bool showNotifications = false;
+    RecordingNotifier* notifier = nullptr;
     std::unique_ptr<AppController> controller;
 
     // Without a server the ssh programs fail at once.
@@ -32,6 +48,7 @@ struct ControllerUnderTest {
         if (server) {
             Settings settings = Settings::defaults();
             settings.host = server->hostAlias();
+            settings.showNotifications = showNotifications;
             settings.save(*preferences);
             parts.uploader = std::make_unique<SSHUploader>(server->sshWrapper(), server->scpWrapper());
             parts.sshConfigPath = server->configPath();
@@ -49,6 +66,12 @@ struct ControllerUnderTest {
             return makeQuietUpdater(store, QUrl(QStringLiteral("http://127.0.0.1:9/feed.json")), shown);
         };
         parts.mainQml = QUrl::fromLocalFile(QStringLiteral(SHELL_TEST_DATA_DIR "/") + qmlFile);
+        parts.trayAvailable = [this] {
+            return trayPresent;
+        };
+        auto recording = std::make_unique<RecordingNotifier>();
+        notifier = recording.get();
+        parts.notifier = std::move(recording);
         controller = std::make_unique<AppController>(std::move(parts));
         controller->launch();
     }
@@ -127,6 +150,91 @@ private slots:
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QCOMPARE(c.controller->mainWindow(), window.data());
+    }
+
+    // Without a tray nothing could bring the window back, so closing it ends the program; a
+    // tray that comes later makes closing hide again.
+    void closingWithoutATrayQuits() {
+        ControllerUnderTest c;
+        c.trayPresent = false;
+        c.launch("ItemRoot.qml");
+        QSignalSpy quitRequests(c.controller.get(), &AppController::quitRequested);
+        QQuickWindow* window = c.window();
+
+        window->close();
+        QCOMPARE(quitRequests.count(), 1);
+
+        c.trayPresent = true;
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(quitRequests.count(), 1);
+    }
+
+    // With the window closed a failure always notifies; a success only when the settings ask.
+    void uploadsNotify() {
+        SshServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        ControllerUnderTest c;
+        c.showNotifications = true;
+        c.launch("ItemRoot.qml", &server);
+        AppState& state = c.controller->state();
+        state.setOn(true);
+        QTRY_VERIFY_WITH_TIMEOUT(state.isOn(), 30000);
+        c.window()->close();
+
+        c.pasteboard->copyPng(pngBytes(Qt::blue));
+        QTRY_VERIFY_WITH_TIMEOUT(state.lastUpload().has_value(), 30000);
+        QCOMPARE(c.notifier->calls.size(), 1);
+        QCOMPARE(c.notifier->calls.first().body, state.lastUpload()->remotePath);
+        QCOMPARE(c.notifier->calls.first().summary, state.statusText());
+
+        // A folder the server cannot create: the next upload fails.
+        state.setSettingsField(QStringLiteral("remoteDir"), QStringLiteral("/proc/ferrywick-test"));
+        QTRY_VERIFY_WITH_TIMEOUT(state.isOn() && !state.isConnecting(), 30000);
+        QSignalSpy failures(&state, &AppState::uploadFailed);
+        c.pasteboard->copyPng(pngBytes(Qt::red));
+        QVERIFY(failures.wait(30000));
+        QCOMPARE(c.notifier->calls.size(), 2);
+        QCOMPARE(state.statusKind(), StatusKind::error);
+        const RecordingNotifier::Call failure{QStringLiteral("Upload failed"), state.statusText(),
+                                              QStringLiteral("upload-failure")};
+        QCOMPARE(c.notifier->calls.last(), failure);
+
+        // In sight the window's own status line tells.
+        c.controller->showMainWindow();
+        c.pasteboard->copyPng(pngBytes(Qt::green));
+        QVERIFY(failures.wait(30000));
+        QCOMPARE(c.notifier->calls.size(), 2);
+    }
+
+    void successIsQuietUnlessAsked() {
+        SshServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        ControllerUnderTest c;
+        c.launch("ItemRoot.qml", &server);
+        AppState& state = c.controller->state();
+        state.setOn(true);
+        QTRY_VERIFY_WITH_TIMEOUT(state.isOn(), 30000);
+        c.window()->close();
+        c.pasteboard->copyPng(pngBytes(Qt::blue));
+        QTRY_VERIFY_WITH_TIMEOUT(state.lastUpload().has_value(), 30000);
+        QVERIFY(c.notifier->calls.isEmpty());
+    }
+
+    void ctrlQQuits_data() {
+        QTest::addColumn<bool>("trayPresent");
+        QTest::addRow("with a tray") << true;
+        QTest::addRow("without a tray") << false;
+    }
+    void ctrlQQuits() {
+        QFETCH(bool, trayPresent);
+        ControllerUnderTest c;
+        c.trayPresent = trayPresent;
+        c.launch("ItemRoot.qml");
+        QVERIFY(QTest::qWaitForWindowActive(c.window()));
+        QSignalSpy quitRequests(c.controller.get(), &AppController::quitRequested);
+        QTest::keyClick(c.window(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quitRequests.count(), 1);
     }
 
     void ctrlCommaShowsSettingsAndClosesThePanel() {

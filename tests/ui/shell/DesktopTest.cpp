@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,6 +42,7 @@ private slots:
     }
 
     void aSecondLaunchRaisesTheFirst() {
+        startTrayer();
         QProcess* first = launch();
         QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
         const QStringList windows = visibleMainWindows();
@@ -69,16 +71,7 @@ private slots:
     }
 
     void leftClickOnTheTrayIconShowsTheWindow() {
-        if (QStandardPaths::findExecutable("trayer").isEmpty())
-            QSKIP("trayer is not installed");
-        m_trayer = std::make_unique<QProcess>();
-        m_trayer->start("trayer",
-                        {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "64",
-                         "--heighttype", "pixel", "--height", "32", "--SetDockType", "false"});
-        if (!m_trayer->waitForStarted())
-            QSKIP("trayer does not start");
-        QTRY_VERIFY_WITH_TIMEOUT(!xdotool({"search", "--onlyvisible", "--class", "trayer"}).isEmpty(), 10000);
-        const QString tray = xdotool({"search", "--onlyvisible", "--class", "trayer"}).split('\n').first();
+        const QString tray = startTrayer();
 
         launch();
         QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
@@ -94,7 +87,99 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 10000);
     }
 
+    // Without a tray the window is the program: closing it ends the process.
+    void withoutATrayClosingQuits() {
+        QProcess* process = launch();
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
+        closeWindow(visibleMainWindows().first().toUInt());
+        QVERIFY(process->waitForFinished(10000));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 0);
+    }
+
+    // A tray that comes after the start gets the icon, and closing hides again.
+    void trayArrivingLaterTakesTheIcon() {
+        QProcess* first = launch();
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
+        const quint32 window = visibleMainWindows().first().toUInt();
+        startTrayer();
+        QTRY_VERIFY_WITH_TIMEOUT(!xdotool({"search", "--onlyvisible", "--classname", "ferrywick"}).isEmpty(),
+                                 10000);
+        closeWindow(window);
+        QTRY_VERIFY(visibleMainWindows().isEmpty());
+        // Still there: a second launch brings the same window back.
+        QProcess* second = launch();
+        QVERIFY(second->waitForFinished(20000));
+        QCOMPARE(first->state(), QProcess::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows(), QStringList{QString::number(window)}, 10000);
+    }
+
+    void ctrlQQuits_data() {
+        QTest::addColumn<bool>("withTray");
+        QTest::addRow("with a tray") << true;
+        QTest::addRow("without a tray") << false;
+    }
+    void ctrlQQuits() {
+        QFETCH(bool, withTray);
+        if (withTray)
+            startTrayer();
+        QProcess* process = launch();
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
+        const QString window = visibleMainWindows().first();
+        xdotool({"windowactivate", "--sync", window});
+        QTRY_COMPARE(focusedWindow(), window.toUInt());
+        xdotool({"key", "--window", window, "ctrl+q"});
+        QVERIFY(process->waitForFinished(10000));
+        QCOMPARE(process->exitCode(), 0);
+    }
+
+    // Another program takes the clipboard and never answers: the window keeps answering.
+    void clipboardOwnerThatNeverAnswersFreezesNothing() {
+        startTrayer();
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
+        const quint32 window = visibleMainWindows().first().toUInt();
+        closeWindow(window);
+        QTRY_VERIFY(visibleMainWindows().isEmpty());
+
+        xcb_connection_t* stalled = takeClipboardAndNeverAnswer();
+        QElapsedTimer served;
+        served.start();
+        QProcess* second = launch();
+        QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows(), QStringList{QString::number(window)}, 10000);
+        qInfo("window back %lld ms after the second launch started", served.elapsed());
+        QVERIFY(second->waitForFinished(20000));
+        xcb_disconnect(stalled);
+    }
+
 private:
+    // A few lines of xcb: own CLIPBOARD on a connection whose events nobody ever reads.
+    static xcb_connection_t* takeClipboardAndNeverAnswer() {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, 0, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(connection, window, atom("CLIPBOARD"), XCB_CURRENT_TIME);
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        return connection;
+    }
+
+    QString startTrayer() {
+        m_trayer = std::make_unique<QProcess>();
+        m_trayer->start("trayer",
+                        {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "64",
+                         "--heighttype", "pixel", "--height", "32", "--SetDockType", "false"});
+        if (!m_trayer->waitForStarted())
+            qFatal("trayer does not start");
+        const auto trayShown = [] {
+            return !xdotool({"search", "--onlyvisible", "--class", "trayer"}).isEmpty();
+        };
+        if (!QTest::qWaitFor(trayShown, 10000))
+            qFatal("trayer shows no window");
+        return xdotool({"search", "--onlyvisible", "--class", "trayer"}).split('\n').first();
+    }
+
     static QString ferrywickProgram() { return QStringLiteral(FERRYWICK_PROGRAM); }
 
     QProcess* launch() {

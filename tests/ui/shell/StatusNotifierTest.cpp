@@ -1,0 +1,271 @@
+#include "MenuBarIcon.h"
+#include "PrivateSessionBus.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+// One entry of the exported menu (com.canonical.dbusmenu's layout: (ia{sv}av)).
+struct MenuNode {
+    int id = 0;
+    QVariantMap properties;
+    QList<MenuNode> children;
+};
+
+void readNode(const QDBusArgument& argument, MenuNode& node) {
+    argument.beginStructure();
+    argument >> node.id >> node.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        MenuNode childNode;
+        readNode(child.variant().value<QDBusArgument>(), childNode);
+        node.children.append(childNode);
+    }
+    argument.endArray();
+    argument.endStructure();
+}
+
+// The visible entries' labels, "-" for separators, as the panel shows them.
+QStringList labels(const MenuNode& menu) {
+    QStringList texts;
+    for (const MenuNode& child : menu.children) {
+        if (!child.properties.value(QStringLiteral("visible"), true).toBool())
+            continue;
+        if (child.properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
+            texts.append(QStringLiteral("-"));
+        else
+            texts.append(child.properties.value(QStringLiteral("label")).toString());
+    }
+    return texts;
+}
+
+// The largest image of an IconPixmap property (a(iiay), ARGB32 in network byte order).
+QImage largestPixmap(const QDBusArgument& argument) {
+    QImage largest;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+        if (width <= largest.width() || bytes.size() != width * height * 4)
+            continue;
+        QImage image(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] = qFromBigEndian<quint32>(bytes.constData() + (y * width + x) * 4);
+        }
+        largest = image;
+    }
+    argument.endArray();
+    return largest;
+}
+
+} // namespace
+
+// A panel that speaks StatusNotifierItem (KDE, GNOME's AppIndicator extension, waybar), played
+// by this test on a private session bus: the watcher the item registers with, and the host
+// reading the item's icon and menu.
+class StatusNotifierWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+
+public:
+    QStringList registeredItems() const { return m_items; }
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    // The item's bus name and object path, once registered.
+    QString itemService;
+    QString itemPath;
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& serviceOrPath, const QDBusMessage& message) {
+        // Some items register a path on their own connection, others a bus name.
+        if (serviceOrPath.startsWith(QLatin1Char('/'))) {
+            itemService = message.service();
+            itemPath = serviceOrPath;
+        } else {
+            itemService = serviceOrPath;
+            itemPath = QStringLiteral("/StatusNotifierItem");
+        }
+        m_items.append(itemService + itemPath);
+        emit StatusNotifierItemRegistered(itemService + itemPath);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& item);
+    void StatusNotifierItemUnregistered(const QString& item);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList m_items;
+};
+
+class StatusNotifierTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QGuiApplication::platformName() == "xcb", "needs an X display (DISPLAY)");
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
+        m_panel = m_bus.connect(QStringLiteral("panel"));
+        QVERIFY(m_panel.registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_watcher,
+                                       QDBusConnection::ExportAllContents));
+        QVERIFY(m_panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        QVERIFY(m_home.isValid());
+        QVERIFY(QDir(m_home.path()).mkpath("runtime"));
+        QVERIFY(QFile::setPermissions(m_home.filePath("runtime"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    void cleanupTestCase() {
+        m_program.kill();
+        m_program.waitForFinished();
+    }
+
+    void itemRegistersWithOurIconMenuAndActivation() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home.path());
+        env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
+        env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+        env.insert("XDG_CACHE_HOME", m_home.filePath("cache"));
+        env.insert("XDG_DATA_HOME", m_home.filePath("data"));
+        env.insert("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.start(QStringLiteral(FERRYWICK_PROGRAM), {});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_watcher.itemService.isEmpty(), 20000);
+
+        // The glyph of the "off" state, as the tray's own drawing makes it; its colour follows
+        // the palette, its shape must not.
+        QImage shown;
+        QTRY_VERIFY_WITH_TIMEOUT(!(shown = iconPixmap()).isNull(), 10000);
+        const QImage expected =
+            MenuBarIcon::image(ConnectionPhase::off, false).pixmap(shown.size()).toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_Alpha8),
+                 expected.convertToFormat(QImage::Format_Alpha8));
+
+        // The exported menu holds our items, in order.
+        const QString menuPath = itemProperty(QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+        QVERIFY(!menuPath.isEmpty());
+        const MenuNode menu = layout(menuPath);
+        const QStringList expectedItems = {
+            "Ferrywick is off",     "Turn On", "-", "Choose Host", "-", "Open Ferrywick...", "Settings...",
+            "Check for Updates...", "Quit"};
+        QCOMPARE(labels(menu), expectedItems);
+
+        // A click on the item opens the window.
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
+        const QString window = visibleMainWindows().first();
+        closeWindow(window.toUInt()); // with a tray this only hides
+        QTRY_VERIFY(visibleMainWindows().isEmpty());
+        QCOMPARE(m_program.state(), QProcess::Running);
+        QDBusMessage activate = QDBusMessage::createMethodCall(m_watcher.itemService, m_watcher.itemPath,
+                                                               QStringLiteral("org.kde.StatusNotifierItem"),
+                                                               QStringLiteral("Activate"));
+        activate << 0 << 0;
+        const QDBusMessage answer = m_panel.call(activate);
+        QVERIFY2(answer.type() == QDBusMessage::ReplyMessage, qPrintable(answer.errorMessage()));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows(), QStringList{window}, 10000);
+    }
+
+private:
+    QVariant itemProperty(const QString& name) {
+        QDBusMessage get = QDBusMessage::createMethodCall(m_watcher.itemService, m_watcher.itemPath,
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+        const QDBusMessage reply = m_panel.call(get);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    QImage iconPixmap() {
+        const QVariant value = itemProperty(QStringLiteral("IconPixmap"));
+        if (!value.canConvert<QDBusArgument>())
+            return {};
+        return largestPixmap(value.value<QDBusArgument>());
+    }
+
+    MenuNode layout(const QString& menuPath) {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_watcher.itemService, menuPath,
+                                                           QStringLiteral("com.canonical.dbusmenu"),
+                                                           QStringLiteral("GetLayout"));
+        call << 0 << -1 << QStringList();
+        const QDBusMessage reply = m_panel.call(call);
+        MenuNode root;
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
+            readNode(reply.arguments().at(1).value<QDBusArgument>(), root);
+        return root;
+    }
+
+    static xcb_connection_t* connection() {
+        return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    }
+
+    static xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection(), xcb_intern_atom(connection(), 0, strlen(name), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    }
+
+    // What a window manager sends when the user clicks the close button.
+    static void closeWindow(quint32 window) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection(), 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(connection());
+    }
+
+    static QString xdotool(const QStringList& arguments) {
+        QProcess process;
+        process.start("xdotool", arguments);
+        process.waitForFinished();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    static QStringList visibleMainWindows() {
+        const QString out = xdotool({"search", "--onlyvisible", "--name", "^Ferrywick$"});
+        return out.isEmpty() ? QStringList() : out.split('\n');
+    }
+
+    PrivateSessionBus m_bus;
+    QDBusConnection m_panel{QString()};
+    StatusNotifierWatcher m_watcher;
+    QTemporaryDir m_home;
+    QProcess m_program;
+};
+
+QTEST_MAIN(StatusNotifierTest)
+#include "StatusNotifierTest.moc"
