@@ -60,22 +60,23 @@ private slots:
         QTRY_COMPARE(focusedWindow(), quint32(elsewhere.winId()));
 
         QProcess* second = launch();
-        QVERIFY(second->waitForFinished(20000));
+        QVERIFY(hasEnded(second, 20000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
 
         QCOMPARE(first->state(), QProcess::Running);
         // The window is made anew after a close (its scene is released), so it is found again by name.
         QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 10000);
-        QTRY_COMPARE(focusedWindow(), visibleMainWindows().first().toUInt());
+        const quint32 back = waitForMainWindow().toUInt();
+        QTRY_COMPARE(focusedWindow(), back);
     }
 
     void leftClickOnTheTrayIconShowsTheWindow() {
         const QString tray = startTrayer();
 
         launch();
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
-        const quint32 window = visibleMainWindows().first().toUInt();
+        const quint32 window = waitForMainWindow().toUInt();
+        QVERIFY(window != 0);
         closeWindow(window);
         QTRY_VERIFY(visibleMainWindows().isEmpty());
         // The icon is embedded once the tray holds a window of ours.
@@ -90,9 +91,10 @@ private slots:
     // Without a tray the window is the program: closing it ends the process.
     void withoutATrayClosingQuits() {
         QProcess* process = launch();
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
-        closeWindow(visibleMainWindows().first().toUInt());
-        QVERIFY(process->waitForFinished(10000));
+        const quint32 window = waitForMainWindow().toUInt();
+        QVERIFY(window != 0);
+        closeWindow(window);
+        QVERIFY(hasEnded(process, 10000));
         QCOMPARE(process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(process->exitCode(), 0);
     }
@@ -100,8 +102,8 @@ private slots:
     // A tray that comes after the start gets the icon, and closing hides again.
     void trayArrivingLaterTakesTheIcon() {
         QProcess* first = launch();
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
-        const quint32 window = visibleMainWindows().first().toUInt();
+        const quint32 window = waitForMainWindow().toUInt();
+        QVERIFY(window != 0);
         startTrayer();
         QTRY_VERIFY_WITH_TIMEOUT(!xdotool({"search", "--onlyvisible", "--classname", "ferrywick"}).isEmpty(),
                                  10000);
@@ -109,7 +111,8 @@ private slots:
         QTRY_VERIFY(visibleMainWindows().isEmpty());
         // Still there: a second launch brings the same window back.
         QProcess* second = launch();
-        QVERIFY(second->waitForFinished(20000));
+        QVERIFY(hasEnded(second, 20000));
+        QCOMPARE(second->exitCode(), 0);
         QCOMPARE(first->state(), QProcess::Running);
         QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 10000);
     }
@@ -124,12 +127,13 @@ private slots:
         if (withTray)
             startTrayer();
         QProcess* process = launch();
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
-        const QString window = visibleMainWindows().first();
-        xdotool({"windowactivate", "--sync", window});
+        const QString window = waitForMainWindow();
+        QVERIFY(!window.isEmpty());
+        // No window manager here: the focus is set directly, as one would.
+        xdotool({"windowfocus", "--sync", window});
         QTRY_COMPARE(focusedWindow(), window.toUInt());
-        xdotool({"key", "--window", window, "ctrl+q"});
-        QVERIFY(process->waitForFinished(10000));
+        xdotool({"key", "ctrl+q"});
+        QVERIFY(hasEnded(process, 10000));
         QCOMPARE(process->exitCode(), 0);
     }
 
@@ -137,8 +141,8 @@ private slots:
     void clipboardOwnerThatNeverAnswersFreezesNothing() {
         startTrayer();
         launch();
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
-        const quint32 window = visibleMainWindows().first().toUInt();
+        const quint32 window = waitForMainWindow().toUInt();
+        QVERIFY(window != 0);
         closeWindow(window);
         QTRY_VERIFY(visibleMainWindows().isEmpty());
 
@@ -148,11 +152,18 @@ private slots:
         QProcess* second = launch();
         QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 10000);
         qInfo("window back %lld ms after the second launch started", served.elapsed());
-        QVERIFY(second->waitForFinished(20000));
+        QVERIFY(hasEnded(second, 20000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
         xcb_disconnect(stalled);
     }
 
 private:
+    // waitForFinished() answers false for a process that ended before it was called.
+    static bool hasEnded(QProcess* process, int timeoutMs) {
+        return process->state() == QProcess::NotRunning || process->waitForFinished(timeoutMs);
+    }
+
     // A few lines of xcb: own CLIPBOARD on a connection whose events nobody ever reads.
     static xcb_connection_t* takeClipboardAndNeverAnswer() {
         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -205,6 +216,18 @@ private:
         process.start("xdotool", arguments);
         process.waitForFinished();
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    // The first main window that shows within the time, or an empty string.
+    static QString waitForMainWindow(int timeoutMs = 20000) {
+        QStringList windows;
+        QTest::qWaitFor(
+            [&] {
+                windows = visibleMainWindows();
+                return !windows.isEmpty();
+            },
+            timeoutMs);
+        return windows.value(0);
     }
 
     static QStringList visibleMainWindows() {

@@ -177,8 +177,9 @@ private slots:
         QCOMPARE(labels(menu), expectedItems);
 
         // A click on the item opens the window.
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().isEmpty(), 20000);
-        const QString window = visibleMainWindows().first();
+        QStringList mainWindows;
+        QTRY_VERIFY_WITH_TIMEOUT(!(mainWindows = visibleMainWindows()).isEmpty(), 20000);
+        const QString window = mainWindows.first();
         closeWindow(window.toUInt()); // with a tray this only hides
         QTRY_VERIFY(visibleMainWindows().isEmpty());
         QCOMPARE(m_program.state(), QProcess::Running);
