@@ -29,8 +29,9 @@ public:
     // Local file paths from text/uri-list whose MIME type is image/*, in offered order.
     virtual QStringList imageFilePaths() const = 0;
 
-    // Replaces the clipboard's content with plain text.
-    virtual void writeText(const QString& text) = 0;
+    // Replaces the clipboard's content with plain text. True when the clipboard now holds it;
+    // false when the system refused it or could not be reached.
+    virtual bool writeText(const QString& text) = 0;
 
     // True when changed() follows every change, whoever made it; false when changes by other
     // programs may go unannounced and only a look at changeCount() finds them.

@@ -120,6 +120,12 @@ bool QtPasteboard::announcesEveryChange() const {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-void QtPasteboard::writeText(const QString& text) {
+bool QtPasteboard::writeText(const QString& text) {
     m_clipboard->setText(text, QClipboard::Clipboard);
+    // A Wayland compositor takes the clipboard only from a client whose window has the focus;
+    // Qt keeps its own copy either way, so that alone cannot tell.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+        !QGuiApplication::focusWindow())
+        return false;
+    return m_clipboard->ownsClipboard();
 }

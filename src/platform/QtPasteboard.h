@@ -22,7 +22,7 @@ public:
     bool hasOtherImage() const override;
     QImage otherImage() const override;
     QStringList imageFilePaths() const override;
-    void writeText(const QString& text) override;
+    bool writeText(const QString& text) override;
     // Only on X11 does Qt hear of other programs' copies while none of our windows has focus.
     bool announcesEveryChange() const override;
 

@@ -145,19 +145,9 @@ QCoro::Task<> AppState::uploadFiles(QStringList files, int skipped) {
     if (gathered.isEmpty())
         co_return;
 
-    const bool copy = m_settings.autoCopyPath;
-    if (copy)
-        m_pasteboard.writeText(gathered.join(QLatin1Char('\n')));
     setStatusKind(StatusKind::success);
-    QString text;
-    if (gathered.size() == 1)
-        text = copy ? QStringLiteral("Uploaded and copied remote path.") : QStringLiteral("Uploaded.");
-    else
-        text = copy ? QStringLiteral("Uploaded %1 files and copied their paths.").arg(gathered.size())
-                    : QStringLiteral("Uploaded %1 files.").arg(gathered.size());
-    if (skipped > 0)
-        text += QStringLiteral(" Skipped %1 folder%2.").arg(skipped).arg(skipped == 1 ? "" : "s");
-    setStatusText(text);
+    setStatusText(
+        UploadedStatus::sentence(gathered.size(), copyPaths(gathered.join(QLatin1Char('\n'))), skipped));
 }
 
 void AppState::applyCleanupPolicy() {

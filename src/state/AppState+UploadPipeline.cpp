@@ -117,12 +117,7 @@ UploadOutcome AppState::recordFailed(const PendingUpload& item, const QString& r
 UploadOutcome AppState::recordUploaded(const PendingUpload& item, const QString& host,
                                        const QString& reservation, const QString& remotePath) {
 
-    if (m_settings.autoCopyPath) {
-        m_pasteboard.writeText(remotePath);
-        setStatusText(QStringLiteral("Uploaded and copied remote path."));
-    } else {
-        setStatusText(QStringLiteral("Uploaded."));
-    }
+    setStatusText(UploadedStatus::sentence(1, copyPaths(remotePath)));
     setStatusKind(StatusKind::success);
 
     const LastUpload record{QUuid::createUuid(), item.displayName, remotePath, host,
@@ -184,8 +179,18 @@ QCoro::Task<> AppState::expirePulse(int pulseID) {
         setMenuBarPulsing(false);
 }
 
+UploadedStatus::PathCopy AppState::copyPaths(const QString& text) {
+    if (!m_settings.autoCopyPath)
+        return UploadedStatus::PathCopy::notWanted;
+    return m_pasteboard.writeText(text) ? UploadedStatus::PathCopy::copied
+                                        : UploadedStatus::PathCopy::refused;
+}
+
 void AppState::copyRemotePath(const QString& remotePath) {
-    m_pasteboard.writeText(remotePath);
+    if (!m_pasteboard.writeText(remotePath)) {
+        setStatus(QStringLiteral("The clipboard did not take the path. Try again."), StatusKind::error);
+        return;
+    }
     setStatus(QStringLiteral("Copied remote path."), StatusKind::success);
 }
 

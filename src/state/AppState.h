@@ -5,6 +5,7 @@
 #include "SSHConnectionDetails.h"
 #include "Settings.h"
 #include "UploadOutcome.h"
+#include "UploadedStatus.h"
 #include "Vocabulary.h"
 
 #include <QCoroTask>
@@ -208,6 +209,8 @@ private:
     // Sends the items through one transfer session, then records each outcome in order.
     QCoro::Task<QList<UploadOutcome>> sendAll(QList<PendingUpload> items);
     // What an upload leaves behind once it is done, for the status line, clipboard and history.
+    // Puts text on the clipboard when the settings ask for it, saying what became of it.
+    UploadedStatus::PathCopy copyPaths(const QString& text);
     UploadOutcome recordUploaded(const PendingUpload& item, const QString& host, const QString& reservation,
                                  const QString& remotePath);
     UploadOutcome recordFailed(const PendingUpload& item, const QString& reservation, const QString& error);

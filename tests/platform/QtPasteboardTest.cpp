@@ -170,7 +170,7 @@ private slots:
         QSignalSpy changed(&pasteboard, &Pasteboard::changed);
         const qint64 before = pasteboard.changeCount();
         const QString path = QStringLiteral("/home/dev/.ferrywick/host/screenshot-20240101-120000 é.png");
-        pasteboard.writeText(path);
+        QVERIFY(pasteboard.writeText(path));
         QTRY_VERIFY(pasteboard.changeCount() > before);
         QVERIFY(changed.count() >= 1);
         QVERIFY(!ImageSource::clipboardHasImage(pasteboard));

@@ -259,7 +259,7 @@ void WaylandPasteboardTest::ownsClipboardTextUntilReplaced() {
     QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
 
     const QString path = QStringLiteral("/home/dev/.ferrywick/Bildschirmfoto 2026-12-15 ü.png");
-    pasteboard->writeText(path);
+    QVERIFY(pasteboard->writeText(path));
     // Our own copy moves the counter as any other does.
     QTRY_VERIFY(changed.count() >= 1);
     QCOMPARE(QString::fromUtf8(paste({QStringLiteral("--no-newline")})), path);
@@ -329,11 +329,19 @@ void WaylandPasteboardTest::carriesOnWhenCompositorGoes() {
     QVERIFY(copy(QStringLiteral("image/png"), encodedNoise("PNG", 16)));
     QTRY_VERIFY(!pasteboard->pngData().isEmpty());
 
+    const QString socket = m_sway.socketPath();
     m_sway.stop();
     QTRY_VERIFY(!pasteboard->isConnected());
     QVERIFY(pasteboard->pngData().isEmpty());
-    pasteboard->writeText(QStringLiteral("/nowhere.png"));
-    QVERIFY(m_sway.start());
+    // Nothing took the path, and the writer says so.
+    QVERIFY(!pasteboard->writeText(QStringLiteral("/nowhere.png")));
+
+    // The compositor comes back where it was: the next write connects again and lands.
+    QVERIFY2(m_sway.restart(), qPrintable(m_sway.errorString()));
+    QCOMPARE(m_sway.socketPath(), socket);
+    QVERIFY(pasteboard->writeText(QStringLiteral("/srv/back.png")));
+    QVERIFY(pasteboard->isConnected());
+    QCOMPARE(paste({QStringLiteral("--no-newline")}), QByteArray("/srv/back.png"));
 }
 
 QTEST_GUILESS_MAIN(WaylandPasteboardTest)

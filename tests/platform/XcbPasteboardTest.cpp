@@ -146,7 +146,7 @@ private slots:
         QVERIFY(pasteboard);
         QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
         const QString path = QStringLiteral("/home/dev/.ferrywick/host/screenshot-20240101-120000 é.png");
-        pasteboard->writeText(path);
+        QVERIFY(pasteboard->writeText(path));
         QVERIFY(changed.wait(30000));
         QVERIFY(!pasteboard->isFetching());
         QVERIFY(!ImageSource::clipboardHasImage(*pasteboard));

@@ -6,6 +6,7 @@
 #include "StoredPreferences.h"
 #include "TestImages.h"
 #include "UniqueName.h"
+#include "UploadedStatus.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -226,6 +227,41 @@ private slots:
         QCOMPARE(f->state->statusText(), QStringLiteral("Uploaded."));
         QCOMPARE(m_pasteboard.text, QStringLiteral("mine"));
         QCOMPARE(f->state->recentUploads().size(), 2);
+
+        // A clipboard that does not take the path: the upload counts, the claim does not.
+        s.autoCopyPath = true;
+        f->state->setSettings(s);
+        m_pasteboard.refusesWrites = true;
+        const QString refused = uploadPng(*f->state, pngBytes(Qt::blue), "blue.png");
+        m_pasteboard.refusesWrites = false;
+        QCOMPARE(f->state->statusText(), QStringLiteral("Uploaded. Copy the path from the window."));
+        QCOMPARE(f->state->statusKind(), StatusKind::success);
+        QCOMPARE(m_pasteboard.text, QStringLiteral("mine"));
+        QVERIFY(f->state->lastUpload());
+        QCOMPARE(f->state->lastUpload()->remotePath, refused);
+    }
+
+    void uploadedStatus_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<UploadedStatus::PathCopy>("copy");
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<QString>("sentence");
+        using enum UploadedStatus::PathCopy;
+        QTest::addRow("one copied") << 1 << copied << 0 << "Uploaded and copied remote path.";
+        QTest::addRow("one refused") << 1 << refused << 0 << "Uploaded. Copy the path from the window.";
+        QTest::addRow("one not wanted") << 1 << notWanted << 0 << "Uploaded.";
+        QTest::addRow("three copied") << 3 << copied << 0 << "Uploaded 3 files and copied their paths.";
+        QTest::addRow("three refused, a folder")
+            << 3 << refused << 1 << "Uploaded 3 files. Copy the paths from the window. Skipped 1 folder.";
+        QTest::addRow("two not wanted, two folders")
+            << 2 << notWanted << 2 << "Uploaded 2 files. Skipped 2 folders.";
+    }
+    void uploadedStatus() {
+        QFETCH(int, files);
+        QFETCH(UploadedStatus::PathCopy, copy);
+        QFETCH(int, folders);
+        QFETCH(QString, sentence);
+        QCOMPARE(UploadedStatus::sentence(files, copy, folders), sentence);
     }
 
     void pipelineIgnoresWatcherInputWhileOff() {
@@ -445,6 +481,11 @@ private slots:
         f->state->copyRemotePath("/srv/x.png");
         QCOMPARE(m_pasteboard.text, QStringLiteral("/srv/x.png"));
         QCOMPARE(f->state->statusText(), QStringLiteral("Copied remote path."));
+        m_pasteboard.refusesWrites = true;
+        f->state->copyRemotePath("/srv/y.png");
+        m_pasteboard.refusesWrites = false;
+        QCOMPARE(m_pasteboard.text, QStringLiteral("/srv/x.png"));
+        QCOMPARE(f->state->statusKind(), StatusKind::error);
     }
 };
 

@@ -13,10 +13,13 @@ public:
     QImage otherImage() const override { return other; }
     QStringList imageFilePaths() const override { return imageFiles; }
     bool announcesEveryChange() const override { return announces; }
-    void writeText(const QString& value) override {
+    bool writeText(const QString& value) override {
+        if (refusesWrites)
+            return false;
         clear();
         text = value;
         bump();
+        return true;
     }
 
     void clear() {
@@ -40,6 +43,8 @@ public:
 
     qint64 count = 0;
     bool announces = true;
+    // Like a compositor that is gone or ignores a client without focus.
+    bool refusesWrites = false;
     QByteArray png;
     QByteArray tiff;
     QImage other;

@@ -36,6 +36,25 @@ bool HeadlessSway::start() {
         m_error = QStringLiteral("no temporary folder: ") + m_dir->errorString();
         return false;
     }
+    return launch(sway);
+}
+
+bool HeadlessSway::restart() {
+    stop();
+    m_error.clear();
+    const QString sway = QStandardPaths::findExecutable(QStringLiteral("sway"));
+    if (!m_dir || sway.isEmpty()) {
+        m_error = QStringLiteral("sway never ran here");
+        return false;
+    }
+    // A socket left by a killed sway would pass for the new one before it listens.
+    QDir dir(m_dir->path());
+    for (const QString& name : dir.entryList({QStringLiteral("wayland-*")}, QDir::System | QDir::Files))
+        dir.remove(name);
+    return launch(sway);
+}
+
+bool HeadlessSway::launch(const QString& sway) {
     const QString dir = m_dir->path();
     QFile config(dir + QStringLiteral("/sway.config"));
     if (!config.open(QIODevice::WriteOnly) || config.write(minimalConfig) < 0) {

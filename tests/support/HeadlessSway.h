@@ -21,6 +21,8 @@ public:
     // sway cannot run on this machine.
     bool start();
     void stop();
+    // Stops and starts again in the same folder: clients find it at the same socket path.
+    bool restart();
     bool isRunning() const;
     QString errorString() const { return m_error; }
 
@@ -33,6 +35,7 @@ public:
     QProcessEnvironment environment() const;
 
 private:
+    bool launch(const QString& sway);
     QString findSocket() const;
     QString logTail() const;
 

@@ -75,18 +75,27 @@ std::unique_ptr<WaylandDataControlPasteboard> WaylandDataControlPasteboard::conn
     if (!connection)
         return nullptr;
     std::unique_ptr<WaylandDataControlPasteboard> pasteboard(
-        new WaylandDataControlPasteboard(connection, limits));
+        new WaylandDataControlPasteboard(connection, display, limits));
     if (!pasteboard->setUp())
         return nullptr;
     return pasteboard;
 }
 
-WaylandDataControlPasteboard::WaylandDataControlPasteboard(wl_display* display, ReadLimits limits)
+WaylandDataControlPasteboard::WaylandDataControlPasteboard(wl_display* display, QString displayName,
+                                                           ReadLimits limits)
     : m_display(display)
+    , m_displayName(std::move(displayName))
     , m_limits(limits) {}
 
 WaylandDataControlPasteboard::~WaylandDataControlPasteboard() {
+    releaseConnection();
+}
+
+void WaylandDataControlPasteboard::releaseConnection() {
+    if (!m_display)
+        return;
     delete m_notifier;
+    m_notifier = nullptr;
     // Writers still serving a reader close their descriptors before the connection goes.
     qDeleteAll(findChildren<PipeWriter*>(Qt::FindDirectChildrenOnly));
     for (wl_proxy* offer : m_newOffers.keys())
@@ -101,8 +110,35 @@ WaylandDataControlPasteboard::~WaylandDataControlPasteboard() {
         m_protocol->destroyManager(m_manager);
     if (m_seat)
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_seat));
+    m_newOffers.clear();
+    m_selection = nullptr;
+    m_selectionFormats.clear();
+    m_readCache.clear();
+    m_cachedBytes = 0;
+    m_selectionStalled = false;
+    m_sources.clear();
+    m_device = nullptr;
+    m_manager = nullptr;
+    m_seat = nullptr;
     wl_display_flush(m_display);
     wl_display_disconnect(m_display);
+    m_display = nullptr;
+}
+
+bool WaylandDataControlPasteboard::reconnect() {
+    releaseConnection();
+    m_display =
+        wl_display_connect(m_displayName.isEmpty() ? nullptr : m_displayName.toLocal8Bit().constData());
+    if (!m_display)
+        return false;
+    // The new compositor's clipboard is what was there before we came; like at start, it is
+    // not announced as a change.
+    const qint64 changeCount = m_changeCount;
+    const bool ready = setUp();
+    m_changeCount = changeCount;
+    if (!ready)
+        releaseConnection();
+    return ready;
 }
 
 bool WaylandDataControlPasteboard::setUp() {
@@ -164,7 +200,7 @@ void WaylandDataControlPasteboard::disconnected() {
 }
 
 bool WaylandDataControlPasteboard::isConnected() const {
-    return m_notifier && m_notifier->isEnabled() && wl_display_get_error(m_display) == 0;
+    return m_display && m_notifier && m_notifier->isEnabled() && wl_display_get_error(m_display) == 0;
 }
 
 QString WaylandDataControlPasteboard::protocolName() const {
@@ -280,16 +316,17 @@ QStringList WaylandDataControlPasteboard::imageFilePaths() const {
     return localImageFiles(urls);
 }
 
-void WaylandDataControlPasteboard::writeText(const QString& text) {
-    if (!isConnected())
-        return;
+bool WaylandDataControlPasteboard::writeText(const QString& text) {
+    // A compositor that went away may be back (restarted on the same socket).
+    if (!isConnected() && !reconnect())
+        return false;
     wl_proxy* source = m_protocol->createDataSource(m_manager);
     DataControlProtocol::addListener(source, &s_sourceListener, this);
     for (const char* mimeType : textMimeTypes)
         m_protocol->offer(source, mimeType);
     m_sources.insert(source, text.toUtf8());
     m_protocol->setSelection(m_device, source);
-    flush();
+    return flush();
 }
 
 void WaylandDataControlPasteboard::onDataOffer(void* data, wl_proxy* /*device*/, wl_proxy* offer) {

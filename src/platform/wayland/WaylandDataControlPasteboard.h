@@ -40,16 +40,21 @@ public:
     bool hasOtherImage() const override;
     QImage otherImage() const override;
     QStringList imageFilePaths() const override;
-    void writeText(const QString& text) override;
+    bool writeText(const QString& text) override;
 
     // The manager interface in use, e.g. "zwlr_data_control_manager_v1".
     QString protocolName() const;
-    // False once the compositor closed the connection; the clipboard then reads as empty.
+    // False once the compositor closed the connection; the clipboard then reads as empty until
+    // the next write connects again.
     bool isConnected() const;
 
 private:
-    WaylandDataControlPasteboard(wl_display* display, ReadLimits limits);
+    WaylandDataControlPasteboard(wl_display* display, QString displayName, ReadLimits limits);
     bool setUp();
+    // Lets go of every object of the connection and the connection itself.
+    void releaseConnection();
+    // A fresh connection to the same display; false when it cannot be set up.
+    bool reconnect();
 
     void dispatchEvents();
     bool flush();
@@ -72,6 +77,7 @@ private:
     static const DataControlProtocol::OfferListener s_offerListener;
 
     wl_display* m_display;
+    QString m_displayName;
     ReadLimits m_limits;
     const DataControlProtocol* m_protocol = nullptr;
     wl_proxy* m_manager = nullptr;

@@ -369,6 +369,8 @@ QStringList XcbPasteboard::imageFilePaths() const {
     return localImageFiles(uriList(m_content.value(uriListMime)));
 }
 
-void XcbPasteboard::writeText(const QString& text) {
-    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+bool XcbPasteboard::writeText(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text, QClipboard::Clipboard);
+    return clipboard->ownsClipboard();
 }

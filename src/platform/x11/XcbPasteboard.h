@@ -47,7 +47,7 @@ public:
     bool hasOtherImage() const override;
     QImage otherImage() const override;
     QStringList imageFilePaths() const override;
-    void writeText(const QString& text) override;
+    bool writeText(const QString& text) override;
 
     // True while the content of a new owner is being fetched.
     bool isFetching() const { return m_fetch.has_value(); }
