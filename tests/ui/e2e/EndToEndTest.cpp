@@ -1,8 +1,8 @@
 #include "AppController.h"
 #include "AppState.h"
 #include "QtPasteboard.h"
-#include "ShellFixture.h"
 #include "SSHUploader.h"
+#include "ShellFixture.h"
 #include "SshServer.h"
 #include "WindowDriver.h"
 
@@ -67,6 +67,11 @@ private slots:
         parts.makeUpdater = [&checkingShown](PreferencesStore& store) {
             return makeQuietUpdater(store, QUrl(QStringLiteral("http://127.0.0.1:9/feed.json")),
                                     &checkingShown);
+        };
+        // With a tray to come back from, closing hides the window and releases its scene;
+        // that is the path this walks (without one, closing would end the program).
+        parts.trayAvailable = [] {
+            return true;
         };
         AppController controller(std::move(parts));
         controller.launch();
