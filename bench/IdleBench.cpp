@@ -316,6 +316,28 @@ int main(int argc, char* argv[]) {
         return 1;
     QTemporaryDir workDir;
 
+    // Closing the window hides it only while a tray can bring it back; without one it ends the
+    // program, and there would be no closed phase to measure.
+    QProcess tray;
+    tray.setStandardOutputFile(QProcess::nullDevice());
+    tray.setStandardErrorFile(QProcess::nullDevice());
+    tray.start(QStringLiteral("trayer"),
+               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                QStringLiteral("left"), QStringLiteral("--SetDockType"), QStringLiteral("false")});
+    if (!tray.waitForStarted()) {
+        BenchReport::note(QStringLiteral("trayer does not start: the closed phases need a tray"));
+        return 1;
+    }
+    const QDeadlineTimer trayDeadline(10000);
+    while (!trayDeadline.hasExpired()) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--class"), QStringLiteral("trayer")});
+        if (search.waitForFinished() && !search.readAllStandardOutput().trimmed().isEmpty())
+            break;
+        QThread::msleep(100);
+    }
+
     BenchReport::heading(QStringLiteral("Idle cost over %1 s, paste mode %2")
                              .arg(seconds)
                              .arg(setup.pasteModeOn ? QStringLiteral("on for the loopback test server")
@@ -336,5 +358,7 @@ int main(int argc, char* argv[]) {
     // The account stays, as the test account does; what the runs left in its home goes.
     if (setup.pasteModeOn)
         setup.account.resetHome();
+    tray.terminate();
+    tray.waitForFinished();
     return ok ? 0 : 1;
 }
