@@ -14,7 +14,9 @@ cmake --build "$build_dir" --parallel "${FERRYWICK_BENCH_JOBS:-$(nproc)}" --targ
 
 trap stop_xvfb EXIT
 if [ -z "${FERRYWICK_BENCH_DISPLAY:-}" ]; then
-  start_xvfb
+  # Between two launches of the start-up benchmark its watcher can be the only client; an X
+  # server that resets when its last client leaves refuses the next connections for a moment.
+  start_xvfb -noreset
   FERRYWICK_BENCH_DISPLAY="$XVFB_DISPLAY"
 fi
 export DISPLAY="$FERRYWICK_BENCH_DISPLAY"

@@ -49,14 +49,14 @@ build_project() {
 
 # Starts a private Xvfb on the first free display and returns once it accepts clients (the
 # server writes its display number to -displayfd only then). Sets XVFB_DISPLAY (":N") and
-# XVFB_PID; stop it with stop_xvfb, e.g. from an EXIT trap.
+# XVFB_PID; stop it with stop_xvfb, e.g. from an EXIT trap. Arguments go to Xvfb.
 XVFB_PID=""
 XVFB_DISPLAY=""
 start_xvfb() {
   local ready log number=""
   ready="$(mktemp)"
   log="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >"$log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$ready" >"$log" 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 300); do
     number="$(head -n1 "$ready")"
