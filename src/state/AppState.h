@@ -145,8 +145,9 @@ public:
     // Exposed for the watchers' consumers and tests.
     QCoro::Task<UploadOutcome> uploadPipeline(ImageInput input, bool force);
     QString remoteFilename(const ImageInput& input) const;
-    // Uploads files as they are, one after another, whether paste mode is on or not, and
-    // gives each file's own outcome in the same order. Shows progress in the status line.
+    // Uploads files as they are, through one transfer session, whether paste mode is on or not,
+    // and gives each file's own outcome in the same order; status, clipboard and history end as
+    // after one upload after the other. Shows progress in the status line.
     QCoro::Task<QList<UploadOutcome>> uploadLocalFiles(QStringList files);
     // Completes when the retry started last has sent everything it took.
     QCoro::Task<QList<UploadOutcome>> retryFailedUploadsNow();

@@ -1,7 +1,6 @@
 #include "CommandHandler.h"
 
 #include "AppState.h"
-#include "ImageInput.h"
 
 #include <QCoroSignal>
 #include <QFileInfo>
@@ -87,7 +86,8 @@ QCoro::Task<InstanceReply> CommandHandler::upload(QStringList files) {
         co_return InstanceReply::failure(QStringLiteral("Pick an SSH host first."));
 
     InstanceReply reply = InstanceReply::success();
-    QStringList sent;
+    QStringList accepted;
+    QList<qsizetype> positions;
     for (const QString& file : std::as_const(files)) {
         const QFileInfo info(file);
         QString refusal;
@@ -97,20 +97,29 @@ QCoro::Task<InstanceReply> CommandHandler::upload(QStringList files) {
             refusal = QStringLiteral("Folders can't be uploaded.");
         else if (!info.isReadable())
             refusal = QStringLiteral("The file can't be read.");
-        if (!refusal.isEmpty()) {
-            reply.files.append({file, QString(), refusal});
-            continue;
+        if (refusal.isEmpty()) {
+            positions.append(reply.files.size());
+            accepted.append(file);
         }
-        const std::optional<LastUpload> before = m_state->lastUpload();
-        co_await m_state->uploadPipeline(ImageInput::rawFile(file), true);
+        reply.files.append({file, QString(), refusal});
+    }
+    QStringList sent;
+    if (!accepted.isEmpty()) {
+        // One transfer session for all of them, as for a drop.
+        const QList<UploadOutcome> outcomes = co_await m_state->uploadLocalFiles(accepted);
         if (!m_state)
             co_return InstanceReply::failure(stateGone);
-        const std::optional<LastUpload>& after = m_state->lastUpload();
-        if (after && (!before || after->id != before->id)) {
-            reply.files.append({file, after->remotePath, QString()});
-            sent.append(after->remotePath);
-        } else {
-            reply.files.append({file, QString(), m_state->statusText()});
+        for (qsizetype i = 0; i < outcomes.size(); ++i) {
+            InstanceReply::FileResult& result = reply.files[positions.at(i)];
+            const UploadOutcome& outcome = outcomes.at(i);
+            if (outcome.kind == UploadOutcome::Kind::uploaded) {
+                result.remotePath = outcome.remotePath;
+                sent.append(outcome.remotePath);
+            } else if (outcome.kind == UploadOutcome::Kind::failed) {
+                result.error = outcome.error;
+            } else {
+                result.error = QStringLiteral("The same file is already being uploaded.");
+            }
         }
     }
     if (!sent.isEmpty() && sent.size() > 1 && m_state->settings().autoCopyPath) {

@@ -2,8 +2,8 @@
 #include "CommandHandler.h"
 #include "FakePasteboard.h"
 #include "InstanceRequest.h"
-#include "SingleInstance.h"
 #include "SSHUploader.h"
+#include "SingleInstance.h"
 #include "SshServer.h"
 #include "StateFixture.h"
 #include "TestImages.h"
@@ -18,6 +18,8 @@
 
 #include <csignal>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -162,13 +164,29 @@ private slots:
         m_instance->state->selectHost(alias);
         const QString present = writeLocal(QStringLiteral("present.png"), pngBytes(Qt::blue));
         const QString missing = m_local.filePath(QStringLiteral("missing.png"));
-        const Run run = ferrywick({"upload", missing, present, m_local.path()}, sshTimeoutMs);
+        // A socket passes every check up front (root may read anything) and only the copy
+        // fails: its own sentence must come back, not whatever the status line says last.
+        const QString socketPath = m_local.filePath(QStringLiteral("socket.png"));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(socketPath);
+        QVERIFY(native.size() < qsizetype(sizeof address.sun_path));
+        std::copy(native.begin(), native.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        const auto removeSocket = qScopeGuard([&] { QFile::remove(socketPath); });
+
+        const Run run = ferrywick({"upload", missing, socketPath, present, m_local.path()}, sshTimeoutMs);
         QCOMPARE(run.exitCode, 1);
         const QStringList errors = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(
-            errors,
-            (QStringList{QStringLiteral("ferrywick: %1: No such file.").arg(missing),
-                         QStringLiteral("ferrywick: %1: Folders can't be uploaded.").arg(m_local.path())}));
+        QCOMPARE(errors.size(), 3);
+        QCOMPARE(errors[0], QStringLiteral("ferrywick: %1: No such file.").arg(missing));
+        const QString socketError = errors[1].mid(QStringLiteral("ferrywick: %1: ").arg(socketPath).size());
+        QVERIFY2(errors[1].startsWith(QStringLiteral("ferrywick: %1: ").arg(socketPath)) &&
+                     !socketError.isEmpty() && !socketError.startsWith(QLatin1String("Uploaded")),
+                 qPrintable(errors[1]));
+        QCOMPARE(errors[2], QStringLiteral("ferrywick: %1: Folders can't be uploaded.").arg(m_local.path()));
         QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 1);
         QCOMPARE(remoteBytes(run.out.trimmed()), pngBytes(Qt::blue));
     }
