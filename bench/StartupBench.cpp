@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
                      QStringLiteral("bare Qt Quick window + tray %1").arg(bare->summary()));
     BenchReport::row(QStringLiteral("our own share"),
                      QStringLiteral("%1 ms").arg(ours->median() - bare->median(), 0, 'f', 0),
-                     QStringLiteral("goal < 300 ms in all"));
-    BenchReport::goal(QStringLiteral("under 300 ms"), ours->median() < 300);
+                     QStringLiteral("goal < 200 ms in all"));
+    BenchReport::goal(QStringLiteral("under 200 ms"), ours->median() < 200);
     return 0;
 }
