@@ -186,20 +186,21 @@ UploadedStatus::PathCopy AppState::copyPaths(const QString& text) {
                                         : UploadedStatus::PathCopy::refused;
 }
 
-void AppState::copyRemotePath(const QString& remotePath) {
+bool AppState::copyRemotePath(const QString& remotePath) {
     if (!m_pasteboard.writeText(remotePath)) {
         setStatus(QStringLiteral("The clipboard did not take the path. Try again."), StatusKind::error);
-        return;
+        return false;
     }
     setStatus(QStringLiteral("Copied remote path."), StatusKind::success);
+    return true;
 }
 
-void AppState::copyLastRemotePath() {
+bool AppState::copyLastRemotePath() {
     if (!m_lastUpload) {
         setStatus(QStringLiteral("No upload yet."), StatusKind::error);
-        return;
+        return false;
     }
-    copyRemotePath(m_lastUpload->remotePath);
+    return copyRemotePath(m_lastUpload->remotePath);
 }
 
 void AppState::onClipboardImage(const QByteArray& png, const QString& sha256) {

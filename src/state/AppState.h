@@ -107,8 +107,9 @@ public:
     Q_INVOKABLE void setOn(bool on);
     Q_INVOKABLE void selectHost(const QString& host);
     Q_INVOKABLE void testConnection();
-    Q_INVOKABLE void copyLastRemotePath();
-    Q_INVOKABLE void copyRemotePath(const QString& remotePath);
+    // True when the clipboard took the path; the status line says what happened either way.
+    Q_INVOKABLE bool copyLastRemotePath();
+    Q_INVOKABLE bool copyRemotePath(const QString& remotePath);
     Q_INVOKABLE void uploadDroppedFiles(const QStringList& localPaths);
     // Sends the kept failed uploads again, in order, under the names they were given.
     Q_INVOKABLE void retryFailedUploads();

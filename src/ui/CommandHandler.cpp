@@ -123,8 +123,9 @@ QCoro::Task<InstanceReply> CommandHandler::upload(QStringList files) {
         }
     }
     if (!sent.isEmpty() && sent.size() > 1 && m_state->settings().autoCopyPath) {
-        m_state->copyRemotePath(sent.join(QLatin1Char('\n')));
-        m_state->setStatus(QStringLiteral("Uploaded %1 files and copied their paths.").arg(sent.size()),
+        const bool copied = m_state->copyRemotePath(sent.join(QLatin1Char('\n')));
+        m_state->setStatus(UploadedStatus::sentence(sent.size(), copied ? UploadedStatus::PathCopy::copied
+                                                                        : UploadedStatus::PathCopy::refused),
                            StatusKind::success);
     }
     reply.ok = sent.size() == files.size();
@@ -134,8 +135,7 @@ QCoro::Task<InstanceReply> CommandHandler::upload(QStringList files) {
 InstanceReply CommandHandler::copyLast() {
     const std::optional<LastUpload> last = m_state->lastUpload();
     // Also when there is none: the window's status line says so, as for the tray item.
-    m_state->copyLastRemotePath();
-    if (!last)
+    if (!m_state->copyLastRemotePath() || !last)
         return InstanceReply::failure(m_state->statusText());
     InstanceReply reply = InstanceReply::success();
     reply.remotePath = last->remotePath;

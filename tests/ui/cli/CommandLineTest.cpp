@@ -128,6 +128,13 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out.trimmed(), paths[1]);
         QCOMPARE(m_pasteboard.text, paths[1]);
+        // A clipboard that does not take it is a failure, said as such.
+        m_pasteboard.refusesWrites = true;
+        run = ferrywick({"copy-last"});
+        m_pasteboard.refusesWrites = false;
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("The clipboard did not take the path.")),
+                 qPrintable(run.err));
 
         run = ferrywick({"status"});
         QVERIFY2(run.out.contains(QStringLiteral("Last upload: ") + paths[1]), qPrintable(run.out));
