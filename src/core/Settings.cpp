@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "PreferencesStore.h"
+#include "Record.h"
 #include "Text.h"
 
 #include <QDir>
@@ -28,77 +29,6 @@ QString formatDate(const QDateTime& date, const QString& pattern) {
     return QString(reinterpret_cast<const QChar*>(formatted.getBuffer()), formatted.length());
 }
 
-template <typename T> bool take(const QJsonObject& object, const char* key, T& field);
-
-template <> bool take(const QJsonObject& object, const char* key, QString& field) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    field = value.toString();
-    return true;
-}
-
-template <> bool take(const QJsonObject& object, const char* key, bool& field) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isBool())
-        return false;
-    field = value.toBool();
-    return true;
-}
-
-// A JSON number is an integer field only when it holds a whole number in range.
-std::optional<int> wholeNumber(const QJsonValue& value) {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (number != double(qint64(number)) || number < INT_MIN || number > INT_MAX)
-        return std::nullopt;
-    return int(number);
-}
-
-template <> bool take(const QJsonObject& object, const char* key, int& field) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    const auto number = wholeNumber(value);
-    if (!number)
-        return false;
-    field = *number;
-    return true;
-}
-
-template <> bool take(const QJsonObject& object, const char* key, std::optional<int>& field) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    const auto number = wholeNumber(value);
-    if (!number)
-        return false;
-    field = number;
-    return true;
-}
-
-template <> bool take(const QJsonObject& object, const char* key, QMap<QString, QString>& field) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isObject())
-        return false;
-    QMap<QString, QString> map;
-    const QJsonObject entries = value.toObject();
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (!it.value().isString())
-            return false;
-        map.insert(it.key(), it.value().toString());
-    }
-    field = map;
-    return true;
-}
-
 } // namespace
 
 Settings Settings::defaults() {
@@ -112,47 +42,45 @@ std::optional<Settings> Settings::fromJson(const QByteArray& json) {
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    const QJsonObject object = document.object();
-
-    Settings s = defaults();
-    const bool ok = take(object, "host", s.host) && take(object, "username", s.username) &&
-                    take(object, "port", s.port) && take(object, "remoteDir", s.remoteDir) &&
-                    take(object, "screenshotFolder", s.screenshotFolder) &&
-                    take(object, "filenamePattern", s.filenamePattern) &&
-                    take(object, "monitorClipboard", s.monitorClipboard) &&
-                    take(object, "monitorScreenshots", s.monitorScreenshots) &&
-                    take(object, "showNotifications", s.showNotifications) &&
-                    take(object, "autoCopyPath", s.autoCopyPath) &&
-                    take(object, "remoteDirsByHost", s.remoteDirsByHost) &&
-                    take(object, "cleanupDays", s.cleanupDays) &&
-                    take(object, "launchAtLogin", s.launchAtLogin);
-    if (!ok)
+    Settings settings = defaults();
+    if (!Record::fromJson(settings, document.object(), Record::MissingKeys::keepValue))
         return std::nullopt;
-    return s;
+    return settings;
 }
 
 QByteArray Settings::toJson() const {
-    QJsonObject dirs;
-    for (auto it = remoteDirsByHost.begin(); it != remoteDirsByHost.end(); ++it)
-        dirs.insert(it.key(), it.value());
+    return QJsonDocument(Record::toJson(*this)).toJson(QJsonDocument::Compact);
+}
 
-    QJsonObject object{
-        {QStringLiteral("host"), host},
-        {QStringLiteral("username"), username},
-        {QStringLiteral("remoteDir"), remoteDir},
-        {QStringLiteral("screenshotFolder"), screenshotFolder},
-        {QStringLiteral("filenamePattern"), filenamePattern},
-        {QStringLiteral("monitorClipboard"), monitorClipboard},
-        {QStringLiteral("monitorScreenshots"), monitorScreenshots},
-        {QStringLiteral("showNotifications"), showNotifications},
-        {QStringLiteral("autoCopyPath"), autoCopyPath},
-        {QStringLiteral("remoteDirsByHost"), dirs},
-        {QStringLiteral("cleanupDays"), cleanupDays},
-        {QStringLiteral("launchAtLogin"), launchAtLogin},
-    };
-    if (port)
-        object.insert(QStringLiteral("port"), *port);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+QVariantMap Settings::toVariantMap() const {
+    return Record::toVariantMap(*this);
+}
+
+bool Settings::setField(const QString& name, const QVariant& value) {
+    return Record::setField(*this, name, value);
+}
+
+QVariant Settings::portValue() const {
+    return port ? QVariant(*port) : QVariant();
+}
+
+void Settings::setPortValue(const QVariant& value) {
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok);
+    port = ok ? std::optional(number) : std::nullopt;
+}
+
+QVariantMap Settings::remoteDirsByHostValue() const {
+    QVariantMap map;
+    for (auto it = remoteDirsByHost.begin(); it != remoteDirsByHost.end(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+void Settings::setRemoteDirsByHostValue(const QVariantMap& value) {
+    remoteDirsByHost.clear();
+    for (auto it = value.begin(); it != value.end(); ++it)
+        remoteDirsByHost.insert(it.key(), it.value().toString());
 }
 
 Settings Settings::load(PreferencesStore& store) {

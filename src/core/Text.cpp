@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <memory>
@@ -69,6 +70,31 @@ bool decodeUtf8Strict(const QByteArray& bytes, QString* out) {
     if (out)
         *out = std::move(text);
     return true;
+}
+
+std::optional<QString> firstURL(const QString& text) {
+    static const QRegularExpression candidate(QStringLiteral("https?://[^\\s]+"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression withHost(QStringLiteral("^https?://[^\\s/?#]+"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = candidate.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString url = trimCharacters(match.captured(0), QStringLiteral(".,;)"));
+    if (!withHost.match(url).hasMatch())
+        return std::nullopt;
+    return url;
+}
+
+QString compactFilename(const QString& remotePath) {
+    const QStringList pieces = remotePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return remotePath;
+    QString name = pieces.last();
+    const QString prefix = QStringLiteral("screenshot-");
+    if (name.startsWith(prefix))
+        name.remove(0, prefix.size());
+    return name;
 }
 
 } // namespace Text

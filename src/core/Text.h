@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace Text {
 
@@ -21,5 +22,12 @@ QString trimCharacters(const QString& text, const QString& chars);
 
 // Strict UTF-8 decoding: false for any invalid byte sequence (never U+FFFD).
 bool decodeUtf8Strict(const QByteArray& bytes, QString* out);
+
+// The first http or https address in the text, without the punctuation that ends the
+// sentence around it; nullopt when there is none or it names no host.
+std::optional<QString> firstURL(const QString& text);
+
+// A remote path as lists show it: its last component without the "screenshot-" prefix.
+QString compactFilename(const QString& remotePath);
 
 } // namespace Text

@@ -9,7 +9,6 @@
 
 namespace {
 
-const QString connectionOK = QStringLiteral("Connection OK.");
 const QString onMessage = QStringLiteral("On. Copy a screenshot, then paste the remote path.");
 
 QString expandTilde(const QString& path) {
@@ -59,17 +58,17 @@ QCoro::Task<> AppState::turnOn() {
     const Settings copy = m_settings;
     QPointer<AppState> self(this);
     const std::shared_ptr<SSHUploader> uploader = m_uploader;
-    const QString message = co_await uploader->testConnection(copy);
+    const Outcome result = co_await uploader->testConnection(copy);
     if (!self || generation != m_connectGeneration)
         co_return;
     setIsConnecting(false);
-    setTestResult(message);
-    if (message == connectionOK) {
+    setTestResult(result);
+    if (result.ok) {
         assignIsOn(true);
         retryFailedUploads();
     } else {
         assignIsOn(false);
-        setStatus(message, StatusKind::error);
+        setStatus(result.message, StatusKind::error);
     }
 }
 
@@ -89,7 +88,7 @@ void AppState::selectHost(const QString& hostText) {
     setLastUpload(std::nullopt);
 
     if (!hostText.isEmpty()) {
-        setTestResult(QString());
+        setTestResult(Outcome());
         if (wasOn) {
             setIsConnecting(true);
             setStatus(QStringLiteral("Switching to %1...").arg(hostText), StatusKind::working);
@@ -103,7 +102,7 @@ void AppState::selectHost(const QString& hostText) {
 
     if (wasOn)
         assignIsOn(false);
-    setTestResult(QString());
+    setTestResult(Outcome());
     setStatus(QStringLiteral("Pick an SSH host first."), StatusKind::ready);
 }
 
@@ -112,22 +111,21 @@ QCoro::Task<> AppState::switchHost() {
     const Settings copy = m_settings;
     QPointer<AppState> self(this);
     const std::shared_ptr<SSHUploader> uploader = m_uploader;
-    const QString message = co_await uploader->testConnection(copy);
+    const Outcome result = co_await uploader->testConnection(copy);
     if (!self)
         co_return;
-    const QString host = copy.host.trimmed();
     // The readiness of the tested host is a fact even when the user moved on.
-    setReadiness(host, message == connectionOK ? ReadinessStatus::ready() : ReadinessStatus::failed(message));
+    setReadiness(copy.host.trimmed(), ReadinessStatus::of(result));
     if (generation != m_connectGeneration)
         co_return;
     setIsConnecting(false);
-    setTestResult(message);
-    if (message == connectionOK) {
+    setTestResult(result);
+    if (result.ok) {
         startWatchers();
         retryFailedUploads();
     } else {
         assignIsOn(false);
-        setStatus(message, StatusKind::error);
+        setStatus(result.message, StatusKind::error);
     }
 }
 
@@ -144,15 +142,14 @@ QCoro::Task<> AppState::checkHost(QString host) {
     copy.host = host;
     QPointer<AppState> self(this);
     const std::shared_ptr<SSHUploader> uploader = m_uploader;
-    const QString message = co_await uploader->testConnection(copy);
+    const Outcome result = co_await uploader->testConnection(copy);
     if (self)
-        setReadiness(host,
-                     message == connectionOK ? ReadinessStatus::ready() : ReadinessStatus::failed(message));
+        setReadiness(host, ReadinessStatus::of(result));
 }
 
 void AppState::testConnection() {
     setIsTestingConnection(true);
-    setTestResult(QStringLiteral("Testing..."));
+    setTestResult(Outcome::failure(QStringLiteral("Testing...")));
     setStatus(QStringLiteral("Testing SSH connection..."), StatusKind::working);
     runConnectionTest();
 }
@@ -161,14 +158,13 @@ QCoro::Task<> AppState::runConnectionTest() {
     const Settings copy = m_settings;
     QPointer<AppState> self(this);
     const std::shared_ptr<SSHUploader> uploader = m_uploader;
-    const QString message = co_await uploader->testConnection(copy);
+    const Outcome result = co_await uploader->testConnection(copy);
     if (!self)
         co_return;
-    const bool ok = message == connectionOK;
     setIsTestingConnection(false);
-    setTestResult(message);
-    setStatus(message, ok ? StatusKind::success : StatusKind::error);
-    setReadiness(copy.host.trimmed(), ok ? ReadinessStatus::ready() : ReadinessStatus::failed(message));
+    setTestResult(result);
+    setStatus(result.message, result.ok ? StatusKind::success : StatusKind::error);
+    setReadiness(copy.host.trimmed(), ReadinessStatus::of(result));
 }
 
 QCoro::Task<> AppState::closeMaster(Settings settings) {

@@ -1,11 +1,9 @@
 #include "AppState.h"
 
+#include "FileOpener.h"
 #include "SSHConfigEditor.h"
 #include "SSHConfigHosts.h"
 #include "SSHUploader.h"
-
-#include <QDesktopServices>
-#include <QUrl>
 
 SSHConnectionDetails AppState::connectionDetails(const QString& aliasText) {
     const QString alias = aliasText.trimmed();
@@ -14,14 +12,14 @@ SSHConnectionDetails AppState::connectionDetails(const QString& aliasText) {
     return details;
 }
 
-QString AppState::saveSSHConnection(std::optional<QString> originalHost, const QString& alias,
+Outcome AppState::saveSSHConnection(std::optional<QString> originalHost, const QString& alias,
                                     const QString& hostName, const QString& user, const QString& port,
                                     const QString& remoteDir) {
     const SSHConfigEditor editor(m_sshConfigPath);
     const SSHConfigEditor::SaveOutcome outcome =
         editor.saveSSHConnection(originalHost, alias, hostName, user, port, m_sshHosts);
     if (!outcome.saved)
-        return outcome.message;
+        return Outcome::failure(outcome.message);
 
     // The entry may now name another server or account: the shared connection and the home
     // folder learnt through it belong to the old one.
@@ -40,15 +38,15 @@ QString AppState::saveSSHConnection(std::optional<QString> originalHost, const Q
     setRemoteDir(folder.isEmpty() ? m_settings.remoteDir : folder, outcome.alias);
     reloadHosts();
     selectHost(outcome.alias);
-    return outcome.message;
+    return Outcome::success(outcome.message);
 }
 
-QString AppState::deleteSSHConnection(const QString& hostText) {
+Outcome AppState::deleteSSHConnection(const QString& hostText) {
     const QString alias = hostText.trimmed();
     const SSHConfigEditor::DeleteOutcome outcome =
         SSHConfigEditor(m_sshConfigPath).deleteSSHConnection(alias);
     if (!outcome.deleted)
-        return outcome.message;
+        return Outcome::failure(outcome.message);
 
     const Settings before = m_settings;
     Settings updated = m_settings;
@@ -66,7 +64,7 @@ QString AppState::deleteSSHConnection(const QString& hostText) {
         setLastUpload(std::nullopt);
     }
     reloadHosts();
-    return outcome.message;
+    return Outcome::success(outcome.message);
 }
 
 void AppState::setRemoteDir(const QString& remoteDir, const QString& alias) {
@@ -86,6 +84,6 @@ void AppState::setRemoteDir(const QString& remoteDir, const QString& alias) {
 
 void AppState::openSSHConfig() {
     const QString path = SSHConfigEditor(m_sshConfigPath).ensureSSHConfig();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (!m_fileOpener.open(path))
         setStatus(QStringLiteral("Could not open %1.").arg(path), StatusKind::error);
 }

@@ -2,6 +2,7 @@
 
 #include "ClipboardWatcher.h"
 #include "ImageSource.h"
+#include "DesktopFileOpener.h"
 #include "LoginItemService.h"
 #include "Pasteboard.h"
 #include "PreferencesStore.h"
@@ -26,7 +27,9 @@ AppState::AppState(Collaborators collaborators, QObject* parent)
     , m_uploader(collaborators.uploader ? std::move(collaborators.uploader) : std::make_unique<SSHUploader>())
     , m_sshConfigPath(collaborators.sshConfigPath.isEmpty()
                           ? QDir::homePath() + QStringLiteral("/.ssh/config")
-                          : collaborators.sshConfigPath) {
+                          : collaborators.sshConfigPath)
+    , m_ownFileOpener(collaborators.fileOpener ? nullptr : std::make_unique<DesktopFileOpener>())
+    , m_fileOpener(collaborators.fileOpener ? *collaborators.fileOpener : *m_ownFileOpener) {
     connect(this, &AppState::isOnChanged, this, &AppState::connectionPhaseChanged);
     connect(this, &AppState::isConnectingChanged, this, &AppState::connectionPhaseChanged);
 }
@@ -70,25 +73,6 @@ void AppState::assignIsOn(bool on) {
         startWatchers();
     else
         stopWatchers();
-}
-
-void AppState::setSettings(const Settings& settings) {
-    const bool changed = !(m_settings == settings);
-    m_settings = settings;
-    if (changed)
-        emit settingsChanged();
-    m_settings.save(m_preferences);
-    // Settings fields are written on every keystroke; a running clipboard watcher is kept
-    // so that an image copied between two keystrokes is still picked up.
-    // While a host switch is being tested the watchers stay off until the test has passed.
-    if (m_isOn && !m_isConnecting && !m_suppressSettingsRestart)
-        startWatchers(ClipboardWatch::keepRunning);
-}
-
-void AppState::setSettingsSuppressingRestart(const Settings& settings) {
-    m_suppressSettingsRestart = true;
-    setSettings(settings);
-    m_suppressSettingsRestart = false;
 }
 
 void AppState::setStatusText(const QString& text) {
@@ -152,10 +136,10 @@ void AppState::setRecentUploads(const QList<LastUpload>& uploads) {
     emit recentUploadsChanged();
 }
 
-void AppState::setTestResult(const QString& text) {
-    if (m_testResult == text)
+void AppState::setTestResult(const Outcome& result) {
+    if (m_testResult == result)
         return;
-    m_testResult = text;
+    m_testResult = result;
     emit testResultChanged();
 }
 

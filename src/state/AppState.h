@@ -2,6 +2,7 @@
 
 #include "LastUpload.h"
 #include "PendingUpload.h"
+#include "Outcome.h"
 #include "SSHConnectionDetails.h"
 #include "Settings.h"
 #include "UploadOutcome.h"
@@ -19,6 +20,7 @@
 #include <optional>
 
 class ClipboardWatcher;
+class FileOpener;
 class LoginItemService;
 class Pasteboard;
 class PreferencesStore;
@@ -38,8 +40,8 @@ class AppState : public QObject {
     Q_PROPERTY(QString statusKind READ statusKindName NOTIFY statusKindChanged)
     Q_PROPERTY(QVariant lastUpload READ lastUploadVariant NOTIFY lastUploadChanged)
     Q_PROPERTY(QVariantList recentUploads READ recentUploadsVariant NOTIFY recentUploadsChanged)
-    Q_PROPERTY(QVariantMap settings READ settingsVariant NOTIFY settingsChanged)
-    Q_PROPERTY(QString testResult READ testResult NOTIFY testResultChanged)
+    Q_PROPERTY(Settings settings READ settings NOTIFY settingsChanged)
+    Q_PROPERTY(Outcome testResult READ testResult NOTIFY testResultChanged)
     Q_PROPERTY(bool isTestingConnection READ isTestingConnection NOTIFY isTestingConnectionChanged)
     Q_PROPERTY(QStringList sshHosts READ sshHosts WRITE setSshHosts NOTIFY sshHostsChanged)
     Q_PROPERTY(QString activePanel READ activePanelName NOTIFY activePanelChanged)
@@ -60,6 +62,7 @@ public:
         PreferencesStore* preferences = nullptr;
         Pasteboard* pasteboard = nullptr;
         LoginItemService* loginItems = nullptr;
+        FileOpener* fileOpener = nullptr;      // the desktop's handler when empty
         std::unique_ptr<SSHUploader> uploader; // a default one when empty
         QString sshConfigPath;                 // ~/.ssh/config when empty
     };
@@ -77,7 +80,7 @@ public:
     const std::optional<LastUpload>& lastUpload() const { return m_lastUpload; }
     const QList<LastUpload>& recentUploads() const { return m_recentUploads; }
     const Settings& settings() const { return m_settings; }
-    const QString& testResult() const { return m_testResult; }
+    const Outcome& testResult() const { return m_testResult; }
     bool isTestingConnection() const { return m_isTestingConnection; }
     const QStringList& sshHosts() const { return m_sshHosts; }
     const std::optional<ActivePanel>& activePanel() const { return m_activePanel; }
@@ -123,22 +126,20 @@ public:
 
     // Host entries of ~/.ssh/config.
     SSHConnectionDetails connectionDetails(const QString& alias);
-    QString saveSSHConnection(std::optional<QString> originalHost, const QString& alias,
+    Outcome saveSSHConnection(std::optional<QString> originalHost, const QString& alias,
                               const QString& hostName, const QString& user, const QString& port,
                               const QString& remoteDir);
-    QString deleteSSHConnection(const QString& host);
+    Outcome deleteSSHConnection(const QString& host);
     void setRemoteDir(const QString& remoteDir, const QString& alias);
 
     // The same for QML: details as a map with the field names; an empty originalHost adds.
     Q_INVOKABLE QVariantMap connectionDetailsMap(const QString& alias);
-    Q_INVOKABLE QString saveSSHConnectionFromView(const QString& originalHost, const QString& alias,
+    Q_INVOKABLE Outcome saveSSHConnectionFromView(const QString& originalHost, const QString& alias,
                                                   const QString& hostName, const QString& user,
                                                   const QString& port, const QString& remoteDir);
-    Q_INVOKABLE QString deleteSSHConnectionFromView(const QString& host);
+    Q_INVOKABLE Outcome deleteSSHConnectionFromView(const QString& host);
 
-    // Views write single settings fields by their record names (host, username, port,
-    // remoteDir, screenshotFolder, filenamePattern, monitorClipboard, monitorScreenshots,
-    // showNotifications, autoCopyPath, cleanupDays, launchAtLogin).
+    // Views write single settings fields by their record names.
     Q_INVOKABLE void setSettingsField(const QString& field, const QVariant& value);
     Q_INVOKABLE void openPanel(const QString& panel, const QString& host = QString());
     Q_INVOKABLE void closePanel();
@@ -182,7 +183,7 @@ private:
     void setIsConnecting(bool connecting);
     void setLastUpload(const std::optional<LastUpload>& upload);
     void setRecentUploads(const QList<LastUpload>& uploads);
-    void setTestResult(const QString& text);
+    void setTestResult(const Outcome& result);
     void setIsTestingConnection(bool testing);
     void setReadiness(const QString& host, const ReadinessStatus& status);
     void setShowFirstSuccess(bool show);
@@ -229,7 +230,6 @@ private:
     QString statusKindName() const { return toName(m_statusKind); }
     QVariant lastUploadVariant() const;
     QVariantList recentUploadsVariant() const;
-    QVariantMap settingsVariant() const;
     QString activePanelName() const;
     QString activePanelHost() const;
     QString selectedPageName() const { return toName(m_selectedPage); }
@@ -245,6 +245,8 @@ private:
     // resumes on a live transport.
     std::shared_ptr<SSHUploader> m_uploader;
     QString m_sshConfigPath;
+    std::unique_ptr<FileOpener> m_ownFileOpener;
+    FileOpener& m_fileOpener;
 
     bool m_isOn = false;
     QString m_statusText = QStringLiteral("Ready.");
@@ -252,7 +254,7 @@ private:
     std::optional<LastUpload> m_lastUpload;
     QList<LastUpload> m_recentUploads;
     Settings m_settings = Settings::defaults();
-    QString m_testResult;
+    Outcome m_testResult;
     bool m_isTestingConnection = false;
     QStringList m_sshHosts;
     std::optional<ActivePanel> m_activePanel;

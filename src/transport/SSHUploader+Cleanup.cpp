@@ -186,9 +186,9 @@ QCoro::Task<> SSHUploader::runCleanupOnce(QString remoteDir, Settings settings) 
     requireSuccess(co_await runRemote(settings, command, remoteCommandTimeout));
 }
 
-QCoro::Task<QString> SSHUploader::updateCleanupPolicy(Settings settings) {
+QCoro::Task<Outcome> SSHUploader::updateCleanupPolicy(Settings settings) {
     if (Text::trimmed(settings.host).isEmpty())
-        co_return QStringLiteral("Enter an SSH host first.");
+        co_return Outcome::failure(QStringLiteral("Enter an SSH host first."));
 
     CleanupOutcome outcome = CleanupOutcome::applied;
     try {
@@ -197,15 +197,15 @@ QCoro::Task<QString> SSHUploader::updateCleanupPolicy(Settings settings) {
         m_ensuredDirs.insert(ensuredKey(settings, dir));
         outcome = co_await configureCleanup(dir, settings);
     } catch (const UserFacingError& error) {
-        co_return error.description();
+        co_return Outcome::failure(error.description());
     }
 
     if (settings.cleanupDays < 1)
-        co_return QStringLiteral("Remote cleanup disabled.");
+        co_return Outcome::success(QStringLiteral("Remote cleanup disabled."));
     if (outcome == CleanupOutcome::cronMissing)
-        co_return QStringLiteral(
-            "Remote cleanup saved, but this host has no cron service, so scheduled deletion "
-            "won't run automatically.");
-    co_return QStringLiteral("Remote cleanup enabled for files older than ") +
-        QString::number(settings.cleanupDays) + QStringLiteral(" days.");
+        co_return Outcome::success(
+            QStringLiteral("Remote cleanup saved, but this host has no cron service, so scheduled deletion "
+                           "won't run automatically."));
+    co_return Outcome::success(QStringLiteral("Remote cleanup enabled for files older than ") +
+                               QString::number(settings.cleanupDays) + QStringLiteral(" days."));
 }

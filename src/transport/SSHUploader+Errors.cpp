@@ -73,7 +73,7 @@ QString firstLine(const QString& text) {
 }
 
 QString tailscaleMessage(const QString& text) {
-    if (const auto url = SSHUploader::extractFirstURL(text))
+    if (const auto url = Text::firstURL(text))
         return QStringLiteral("Tailscale SSH needs approval: ") + *url;
     return QStringLiteral(
         "Tailscale SSH needs approval. Connect to this host once in Terminal and approve the "
@@ -95,13 +95,4 @@ QString SSHUploader::mapError(int status, const QString& output) {
     }
     return QStringLiteral("SSH error (code ") + QString::number(status) + QStringLiteral("): ") +
            firstLine(output);
-}
-
-std::optional<QString> SSHUploader::extractFirstURL(const QString& text) {
-    static const QRegularExpression url(QStringLiteral("https?://[^\\s]+"),
-                                        QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = url.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return Text::trimCharacters(match.captured(0), QStringLiteral(".,;)"));
 }

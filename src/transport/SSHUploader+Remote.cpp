@@ -160,9 +160,9 @@ QCoro::Task<UploadResult> SSHUploader::upload(QString localPath, QString filenam
     co_return UploadResult{remotePath, filename};
 }
 
-QCoro::Task<QString> SSHUploader::testConnection(Settings settings) {
+QCoro::Task<Outcome> SSHUploader::testConnection(Settings settings) {
     if (Text::trimmed(settings.host).isEmpty())
-        co_return QStringLiteral("Enter an SSH host first.");
+        co_return Outcome::failure(QStringLiteral("Enter an SSH host first."));
 
     try {
         QStringList probe{QStringLiteral("true")};
@@ -177,7 +177,7 @@ QCoro::Task<QString> SSHUploader::testConnection(Settings settings) {
             }
         }
     } catch (const UserFacingError& error) {
-        co_return error.description();
+        co_return Outcome::failure(error.description());
     }
-    co_return QStringLiteral("Connection OK.");
+    co_return Outcome::success(QStringLiteral("Connection OK."));
 }

@@ -3,6 +3,7 @@
 #include "BatchFile.h"
 #include "BatchFileOutcome.h"
 #include "CleanupOutcome.h"
+#include "Outcome.h"
 #include "ProcessLaunchError.h"
 #include "ProcessResult.h"
 #include "SSHUploaderError.h"
@@ -38,10 +39,10 @@ public:
     // returns one outcome per file, in order; each outcome is what upload() of that file alone
     // would have given. Servers without SFTP get the files one by one.
     QCoro::Task<QList<BatchFileOutcome>> uploadBatch(QList<BatchFile> files, Settings settings);
-    // Never throws; exactly "Connection OK." on success.
-    QCoro::Task<QString> testConnection(Settings settings);
-    // Never throws; success messages begin "Remote cleanup".
-    QCoro::Task<QString> updateCleanupPolicy(Settings settings);
+    // Never throws.
+    QCoro::Task<Outcome> testConnection(Settings settings);
+    // Never throws.
+    QCoro::Task<Outcome> updateCleanupPolicy(Settings settings);
     // Never throws.
     QCoro::Task<> closeMaster(Settings settings);
     // For a host entry that changed: the next connection may reach another server or account.
@@ -79,7 +80,6 @@ public:
 
     // Failure messages.
     static QString mapError(int status, const QString& output);
-    static std::optional<QString> extractFirstURL(const QString& text);
     // Whether a failed copy's output says the server lacks the SFTP service.
     static bool isLegacyProtocolHint(const QString& output);
 

@@ -17,8 +17,6 @@
 #include <QKeyEvent>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
-#include <QQmlContext>
-#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -158,27 +156,19 @@ void AppController::quit() {
 
 void AppController::createMainWindow() {
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->rootContext()->setContextProperty(QStringLiteral("appState"), m_state.get());
-    m_engine->rootContext()->setContextProperty(QStringLiteral("updater"), m_updater.get());
-    m_engine->rootContext()->setContextProperty(QStringLiteral("appVersion"),
-                                                QStringLiteral(FERRYWICK_VERSION));
-
     QQmlComponent component(m_engine.get(), m_mainQml);
-    QObject* root = component.create();
-    if (!root)
-        qWarning().noquote() << "Ferrywick: the main window's QML failed to load:" << component.errorString();
-
+    QObject* root = component.createWithInitialProperties({
+        {QStringLiteral("appState"), QVariant::fromValue(m_state.get())},
+        {QStringLiteral("updater"), QVariant::fromValue(m_updater.get())},
+        {QStringLiteral("appVersion"), QStringLiteral(FERRYWICK_VERSION)},
+    });
     m_mainWindow = qobject_cast<QQuickWindow*>(root);
     if (!m_mainWindow) {
-        // The root is a plain item, or nothing loaded: it gets a window of ours.
+        // A broken installation still gets a window, and the tray keeps working.
+        qWarning().noquote() << "Ferrywick: the main window's QML did not give a window:"
+                             << component.errorString();
+        delete root;
         m_mainWindow = new QQuickWindow();
-        if (auto* item = qobject_cast<QQuickItem*>(root)) {
-            item->setParent(m_mainWindow);
-            item->setParentItem(m_mainWindow->contentItem());
-            item->setSize(QSizeF(windowSize, windowSize));
-        } else {
-            delete root;
-        }
     }
 
     const QSize size(windowSize, windowSize);

@@ -89,17 +89,6 @@ void MenuBarContent::updateRetry() {
                                     : QStringLiteral("Retry %1 Failed Uploads").arg(count));
 }
 
-QString MenuBarContent::compactFilename(const QString& remotePath) {
-    const QStringList pieces = remotePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
-        return remotePath;
-    QString name = pieces.last();
-    const QString prefix = QStringLiteral("screenshot-");
-    if (name.startsWith(prefix))
-        name.remove(0, prefix.size());
-    return name;
-}
-
 QString MenuBarContent::menuTitle(ConnectionPhase phase) {
     switch (phase) {
     case ConnectionPhase::connecting:
@@ -184,7 +173,7 @@ void MenuBarContent::updateLastUpload() {
     const auto& last = m_state.lastUpload();
     m_copyLastPathItem->setVisible(last.has_value());
     m_lastUploadItem->setVisible(last.has_value());
-    m_lastUploadItem->setText(last ? menuText(compactFilename(last->remotePath)) : QString());
+    m_lastUploadItem->setText(last ? menuText(Text::compactFilename(last->remotePath)) : QString());
 }
 
 void MenuBarContent::updateCheckForUpdates() {

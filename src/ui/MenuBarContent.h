@@ -18,8 +18,6 @@ class MenuBarContent : public QMenu {
 public:
     explicit MenuBarContent(AppState& state, Updater* updater = nullptr, QWidget* parent = nullptr);
 
-    // A remote path as the menu shows it: its last component without "screenshot-".
-    static QString compactFilename(const QString& remotePath);
     static QString menuTitle(ConnectionPhase phase);
     static QString menuIconName(ConnectionPhase phase);
 

@@ -1,10 +1,24 @@
 #include "Settings.h"
+#include "LastUpload.h"
 #include "MemoryPreferencesStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+QByteArray storedRecord(const QString& name) {
+    QFile file(QStringLiteral(FERRYWICK_TEST_DATA "/records/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing test data %s", qPrintable(name));
+    return file.readAll();
+}
+
+} // namespace
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -189,6 +203,95 @@ private slots:
         Settings s = Settings::defaults();
         s.filenamePattern = pattern;
         QTEST(s.generatedFilename(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), "expected");
+    }
+
+    // Records written by an earlier version read back to the same fields and the same bytes.
+    void storedSettingsKeepTheirBytes_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<std::optional<int>>("port");
+        QTest::addColumn<int>("folders");
+        QTest::addRow("every field") << "settings-every-field.json" << std::optional(2222) << 2;
+        QTest::addRow("without port") << "settings-without-port.json" << std::optional<int>() << 0;
+    }
+
+    void storedSettingsKeepTheirBytes() {
+        QFETCH(QString, file);
+        QFETCH(std::optional<int>, port);
+        QFETCH(int, folders);
+        const QByteArray stored = storedRecord(file);
+        const auto settings = Settings::fromJson(stored);
+        QVERIFY(settings);
+        QCOMPARE(settings->port, port);
+        QCOMPARE(settings->remoteDirsByHost.size(), folders);
+        QCOMPARE(settings->toJson(), stored);
+    }
+
+    void storedHistoryKeepsItsBytes() {
+        const QByteArray stored = storedRecord("history.json");
+        const auto uploads = LastUpload::listFromJson(stored);
+        QVERIFY(uploads);
+        QCOMPARE(uploads->size(), 2);
+        QCOMPARE(uploads->at(0).date, QDateTime::fromMSecsSinceEpoch(1793610930125, QTimeZone::utc()));
+        QCOMPARE(uploads->at(1).id,
+                 QUuid::fromString(QStringLiteral("0a9b8c7d-6e5f-4a3b-8c2d-1e0f9a8b7c6d")));
+        QCOMPARE(LastUpload::listToJson(*uploads), stored);
+    }
+
+    void historyWithOneBadElementIsUnreadable_data() {
+        QTest::addColumn<QByteArray>("stored");
+        const QByteArray good =
+            R"({"date":0,"host":"h","id":"6F1C2B8E-4A53-4D0E-9B7A-1F2E3D4C5B6A","localName":"a","remotePath":"/a"})";
+        QTest::addRow("missing key") << "[" + good +
+                                            R"(,{"date":0,"host":"h","localName":"a","remotePath":"/a"}])";
+        QTest::addRow("null value")
+            << "[" + good +
+                   R"(,{"date":null,"host":"h","id":"6F1C2B8E-4A53-4D0E-9B7A-1F2E3D4C5B6A","localName":"a","remotePath":"/a"}])";
+        QTest::addRow("braced id") << QByteArray(
+            R"([{"date":0,"host":"h","id":"{6F1C2B8E-4A53-4D0E-9B7A-1F2E3D4C5B6A}","localName":"a","remotePath":"/a"}])");
+        QTest::addRow("date as text") << QByteArray(
+            R"([{"date":"0","host":"h","id":"6F1C2B8E-4A53-4D0E-9B7A-1F2E3D4C5B6A","localName":"a","remotePath":"/a"}])");
+        QTest::addRow("element not an object") << "[" + good + ",3]";
+    }
+
+    void historyWithOneBadElementIsUnreadable() {
+        QFETCH(QByteArray, stored);
+        QVERIFY(!LastUpload::listFromJson(stored));
+    }
+
+    // Views set single fields by name; the same names as the stored keys.
+    void setFieldByName_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("json");
+        QTest::addRow("text") << "host" << QVariant("vps") << R"("host":"vps")";
+        QTest::addRow("flag") << "autoCopyPath" << QVariant(false) << R"("autoCopyPath":false)";
+        QTest::addRow("number from a view") << "cleanupDays" << QVariant(14.0) << R"("cleanupDays":14)";
+        QTest::addRow("port as typed") << "port" << QVariant(" 2222 ") << R"("port":2222)";
+        QTest::addRow("folders") << "remoteDirsByHost" << QVariant(QVariantMap{{"vps", "/srv"}})
+                                 << R"("remoteDirsByHost":{"vps":"/srv"})";
+    }
+
+    void setFieldByName() {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, json);
+        Settings s = Settings::defaults();
+        QVERIFY(s.setField(field, value));
+        QVERIFY2(s.toJson().contains(json.toUtf8()), s.toJson().constData());
+        QCOMPARE(s.toVariantMap().value(field).toString(), value.toString().trimmed());
+    }
+
+    void setFieldRefusesUnknownNamesAndClearsPort() {
+        Settings s = Settings::defaults();
+        s.port = 22;
+        QVERIFY(!s.setField("colour", "red"));
+        QVERIFY(!s.setField("storageKey", "x"));
+        QCOMPARE(s.port, std::optional(22));
+        QVERIFY(s.setField("port", "ssh"));
+        QCOMPARE(s.port, std::nullopt);
+        QVERIFY(!s.toJson().contains("port"));
+        QVERIFY(s.toVariantMap().contains("port"));
+        QVERIFY(s.toVariantMap().value("port").isNull());
     }
 };
 

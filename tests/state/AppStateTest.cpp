@@ -284,7 +284,7 @@ private slots:
         uploadPng(*f->state, pngBytes(Qt::yellow), "y.png");
         QCOMPARE(f->state->statusKind(), StatusKind::error);
         SSHUploader probe(m_server.sshWrapper(), m_server.scpWrapper());
-        QCOMPARE(f->state->statusText(), QCoro::waitFor(probe.testConnection(s)));
+        QCOMPARE(f->state->statusText(), QCoro::waitFor(probe.testConnection(s)).message);
         QVERIFY(f->state->recentUploads().isEmpty());
         QVERIFY(!f->state->lastUpload());
         QCOMPARE(m_pasteboard.text, QStringLiteral("kept"));

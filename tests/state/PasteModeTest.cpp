@@ -95,7 +95,7 @@ private slots:
         QVERIFY(!stored.monitorScreenshots && stored.monitorClipboard && stored.autoCopyPath);
         QTRY_VERIFY_WITH_TIMEOUT(state().isOn(), 30000);
         QCOMPARE(state().statusText(), onMessage);
-        QCOMPARE(state().testResult(), QStringLiteral("Connection OK."));
+        QCOMPARE(state().testResult(), Outcome::success("Connection OK."));
         QCOMPARE(m_f->preferences.boolean(isOnKey), std::optional(true));
 
         // A restart brings paste mode back through a new test.
@@ -109,8 +109,8 @@ private slots:
         turnOnFor(m_server.unauthorizedHostAlias());
         QVERIFY(!state().isOn());
         QCOMPARE(state().statusKind(), StatusKind::error);
-        QCOMPARE(state().statusText(), state().testResult());
-        QVERIFY(state().statusText() != QStringLiteral("Connection OK."));
+        QVERIFY(!state().testResult().ok);
+        QCOMPARE(state().statusText(), state().testResult().message);
         QCOMPARE(m_f->preferences.boolean(isOnKey), std::optional(false));
     }
 
@@ -174,7 +174,7 @@ private slots:
         state().selectHost(m_server.hostAlias());
         state().testConnection();
         QVERIFY(state().isTestingConnection());
-        QCOMPARE(state().testResult(), QStringLiteral("Testing..."));
+        QCOMPARE(state().testResult(), Outcome::failure("Testing..."));
         QCOMPARE(state().statusText(), QStringLiteral("Testing SSH connection..."));
         QTRY_VERIFY_WITH_TIMEOUT(!state().isTestingConnection(), 30000);
         QCOMPARE(state().statusText(), QStringLiteral("Connection OK."));
@@ -566,14 +566,14 @@ private slots:
         config.write("Host other\n    HostName 10.0.0.9\n");
         config.close();
         QCOMPARE(state().saveSSHConnection(std::nullopt, "my host (prod)", "127.0.0.1", "", "", ""),
-                 QStringLiteral("Added my-host--prod."));
+                 Outcome::success("Added my-host--prod."));
         QCOMPARE(state().settings().host, QStringLiteral("my-host--prod"));
         QCOMPARE(state().sshHosts(), QStringList({"my-host--prod", "other"}));
         QCOMPARE(state().saveSSHConnection(std::nullopt, "other", "x", "", "", ""),
-                 QStringLiteral("A Host named other already exists."));
+                 Outcome::failure("A Host named other already exists."));
         QCOMPARE(state().saveSSHConnection(QStringLiteral("my-host--prod"), "my-host--prod", "127.0.0.1", "",
                                            "", " /srv/shots "),
-                 QStringLiteral("Saved my-host--prod."));
+                 Outcome::success("Saved my-host--prod."));
         QCOMPARE(state().settings().remoteDirsByHost.value("my-host--prod"), QStringLiteral("/srv/shots"));
         QCOMPARE(state().connectionDetails("my-host--prod").remoteDir, QStringLiteral("/srv/shots"));
         state().saveSSHConnection(QStringLiteral("my-host--prod"), "my-host--prod", "127.0.0.1", "", "",
@@ -582,7 +582,7 @@ private slots:
 
         state().deleteSSHConnection("other");
         QCOMPARE(state().settings().host, QStringLiteral("my-host--prod"));
-        QCOMPARE(state().deleteSSHConnection(" my-host--prod "), QStringLiteral("Deleted my-host--prod."));
+        QCOMPARE(state().deleteSSHConnection(" my-host--prod "), Outcome::success("Deleted my-host--prod."));
         QCOMPARE(state().settings().host, QString());
         QVERIFY(state().sshHosts().isEmpty());
     }

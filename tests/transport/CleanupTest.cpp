@@ -41,7 +41,7 @@ private slots:
 
         settings.cleanupDays = 7;
         QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
-                 QStringLiteral("Remote cleanup enabled for files older than 7 days."));
+                 Outcome::success(QStringLiteral("Remote cleanup enabled for files older than 7 days.")));
         const QByteArray block = "# Ferrywick cleanup begin " + marker.toUtf8() + "\n17 3 * * * /bin/sh '" +
                                  script.toUtf8() + "' >/dev/null 2>&1\n# Ferrywick cleanup end " +
                                  marker.toUtf8() + "\n";
@@ -53,13 +53,13 @@ private slots:
 
         settings.cleanupDays = 30;
         QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
-                 QStringLiteral("Remote cleanup enabled for files older than 30 days."));
+                 Outcome::success(QStringLiteral("Remote cleanup enabled for files older than 30 days.")));
         QCOMPARE(crontab(), mine + block);
         QVERIFY(readFile(script).contains("\nDAYS=30\n"));
 
         settings.cleanupDays = 0;
         QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
-                 QStringLiteral("Remote cleanup disabled."));
+                 Outcome::success(QStringLiteral("Remote cleanup disabled.")));
         QCOMPARE(crontab(), mine);
         QVERIFY(!QFileInfo::exists(script));
     }
@@ -167,13 +167,12 @@ private slots:
         SSHUploader uploader(m_server.sshWrapper(), m_server.scpWrapper());
         Settings settings = settingsFor(m_server, "~/only");
         settings.cleanupDays = 3;
-        QVERIFY(
-            outcomeOf(uploader.updateCleanupPolicy(settings)).value->startsWith("Remote cleanup enabled"));
+        QVERIFY(outcomeOf(uploader.updateCleanupPolicy(settings)).value->ok);
         QVERIFY(m_server.runRemote("crontab -l").status == 0);
 
         settings.cleanupDays = 0;
         QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
-                 QStringLiteral("Remote cleanup disabled."));
+                 Outcome::success(QStringLiteral("Remote cleanup disabled.")));
         QVERIFY(m_server.runRemote("crontab -l").status != 0);
     }
 
@@ -182,7 +181,7 @@ private slots:
         Settings settings = settingsFor(m_server, "~/long");
         settings.cleanupDays = 5000;
         QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
-                 QStringLiteral("Remote cleanup enabled for files older than 5000 days."));
+                 Outcome::success(QStringLiteral("Remote cleanup enabled for files older than 5000 days.")));
         QVERIFY(readFile(m_server.remoteHome() + "/long/.ferrywick-cleanup.sh").contains("\nDAYS=3650\n"));
     }
 
@@ -196,10 +195,10 @@ private slots:
         settings.cleanupDays = 7;
         const QString dir = noCron.remoteHome() + "/.ferrywick";
 
-        QCOMPARE(
-            *outcomeOf(uploader.updateCleanupPolicy(settings)).value,
-            QStringLiteral("Remote cleanup saved, but this host has no cron service, so scheduled deletion "
-                           "won't run automatically."));
+        QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
+                 Outcome::success(QStringLiteral(
+                     "Remote cleanup saved, but this host has no cron service, so scheduled deletion "
+                     "won't run automatically.")));
         QVERIFY(QFileInfo::exists(dir + "/.ferrywick-cleanup.sh"));
         QVERIFY(noCron.runRemote("/usr/bin/crontab -l").status != 0);
         QCOMPARE(*outcomeOf(uploader.configureCleanup(dir, settings)).value, CleanupOutcome::cronMissing);
@@ -210,8 +209,7 @@ private slots:
         Settings settings = settingsFor(m_server, "~/aging");
         settings.cleanupDays = 7;
         const QString dir = m_server.remoteHome() + "/aging";
-        QVERIFY(
-            outcomeOf(uploader.updateCleanupPolicy(settings)).value->startsWith("Remote cleanup enabled"));
+        QVERIFY(outcomeOf(uploader.updateCleanupPolicy(settings)).value->ok);
 
         const QStringList old{"old.png",  "old.jpg", "old.jpeg", "old.gif",
                               "old.webp", "OLD.PNG", "old.txt",  "sub/old.png"};
@@ -252,8 +250,7 @@ private slots:
         settings.cleanupDays = 7;
         const QString script = m_server.remoteHome() + "/" + name + "/.ferrywick-cleanup.sh";
 
-        QVERIFY(
-            outcomeOf(uploader.updateCleanupPolicy(settings)).value->startsWith("Remote cleanup enabled"));
+        QVERIFY(outcomeOf(uploader.updateCleanupPolicy(settings)).value->ok);
         QString quoted = SSHUploader::shellQuote(script);
         // cron reads an unescaped "%" as a line break.
         quoted.replace("%", "\\%");

@@ -169,7 +169,7 @@ private slots:
         if (port)
             settings.port = port;
 
-        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, message);
+        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, Outcome::failure(message));
         const auto upload =
             outcomeOf(uploader.upload(writeLocalFile(local, "a.png", "x"), "a.png", settings));
         QCOMPARE(upload.error, message);
@@ -199,8 +199,8 @@ private slots:
         settings.username = user;
 
         QCOMPARE(outcomeOf(uploader.upload("/etc/hostname", "a.png", settings)).error, message);
-        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, message);
-        QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value, message);
+        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, Outcome::failure(message));
+        QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value, Outcome::failure(message));
         QVERIFY(outcomeOf(uploader.closeMaster(settings)).succeeded());
         QVERIFY(m_server.invocations().isEmpty());
     }
@@ -213,10 +213,9 @@ private slots:
         const auto upload = outcomeOf(uploader.upload("/etc/hostname", "a.png", settings));
         QVERIFY(upload.missingHost);
         QCOMPARE(*upload.error, QStringLiteral("Enter an SSH host in Settings first."));
-        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value,
-                 QStringLiteral("Enter an SSH host first."));
-        QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
-                 QStringLiteral("Enter an SSH host first."));
+        const Outcome refused = Outcome::failure(QStringLiteral("Enter an SSH host first."));
+        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, refused);
+        QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value, refused);
         QVERIFY(m_server.invocations().isEmpty());
     }
 
@@ -230,7 +229,7 @@ private slots:
 
         QCOMPARE(outcomeOf(uploader.upload("/etc/hostname", "a.png", settings)).error, message);
         QVERIFY(uploader.cachedHome().isEmpty());
-        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, message);
+        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, Outcome::failure(message));
         QVERIFY(uploader.ensuredDirs().isEmpty());
     }
 
@@ -239,13 +238,13 @@ private slots:
         const Settings settings = settingsFor(m_server, "~/probe/deep");
         const QString dir = m_server.remoteHome() + "/probe/deep";
 
-        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, QStringLiteral("Connection OK."));
+        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, Outcome::success("Connection OK."));
         QVERIFY(QFileInfo(dir).isDir());
         QVERIFY(uploader.ensuredDirs().contains(settings.displayTarget() + "|" + dir));
         QVERIFY(QDir().rmdir(dir));
 
         m_server.clearInvocations();
-        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, QStringLiteral("Connection OK."));
+        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, Outcome::success("Connection OK."));
         QCOMPARE(programsStarted(m_server), (QStringList{"ssh true", "ssh /bin/mkdir -p -- '" + dir + "'"}));
         QVERIFY(QFileInfo(dir).isDir());
     }

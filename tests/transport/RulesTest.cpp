@@ -1,4 +1,5 @@
 #include "SSHUploader.h"
+#include "Text.h"
 
 #include <QFile>
 #include <QProcess>
@@ -136,7 +137,7 @@ private slots:
         QCOMPARE(SSHUploader::mapError(status, output), message);
     }
 
-    void extractFirstURL_data() {
+    void firstURL_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("url");
         QTest::addRow("none") << "no link here" << QString();
@@ -147,12 +148,13 @@ private slots:
         QTest::addRow("case-sensitive scheme") << "HTTPS://x.example" << QString();
         QTest::addRow("stops at unicode space") << "https://x.example/a\u00a0rest"
                                                 << "https://x.example/a";
+        QTest::addRow("scheme without host") << "See https://." << QString();
     }
 
-    void extractFirstURL() {
+    void firstURL() {
         QFETCH(QString, text);
         QFETCH(QString, url);
-        QCOMPARE(SSHUploader::extractFirstURL(text).value_or(QString()), url);
+        QCOMPARE(Text::firstURL(text).value_or(QString()), url);
     }
 
     void missingHostDescription() {

@@ -112,7 +112,7 @@ private slots:
 
         const auto upload = outcomeOf(uploader.upload("/etc/hostname", "a.png", settings));
         QVERIFY(upload.launchError);
-        QCOMPARE(outcomeOf(uploader.testConnection(settings)).value, upload.error);
+        QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, Outcome::failure(*upload.error));
         QVERIFY(outcomeOf(uploader.closeMaster(settings)).succeeded());
     }
 
@@ -125,8 +125,8 @@ private slots:
         Settings withPort = plain;
         withPort.port = server.port();
 
-        QCOMPARE(*outcomeOf(uploader.testConnection(plain)).value, QStringLiteral("Connection OK."));
-        QCOMPARE(*outcomeOf(uploader.testConnection(withPort)).value, QStringLiteral("Connection OK."));
+        QCOMPARE(*outcomeOf(uploader.testConnection(plain)).value, Outcome::success("Connection OK."));
+        QCOMPARE(*outcomeOf(uploader.testConnection(withPort)).value, Outcome::success("Connection OK."));
         const QString dir = server.remoteHome() + "/.ferrywick";
         QCOMPARE(uploader.ensuredDirs(),
                  (QSet<QString>{plain.displayTarget() + "|" + dir, withPort.displayTarget() + "|" + dir}));

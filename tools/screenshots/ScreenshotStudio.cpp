@@ -238,7 +238,7 @@ bool ScreenshotStudio::shootHosts() {
 
 bool ScreenshotStudio::shootSettingsAndFeedback() {
     state().testConnection();
-    if (!waitFor([this] { return !state().isTestingConnection() && !state().testResult().isEmpty(); },
+    if (!waitFor([this] { return !state().isTestingConnection() && !state().testResult().message.isEmpty(); },
                  QStringLiteral("the connection test")))
         return false;
     state().setSelectedPage(AppPage::settings);

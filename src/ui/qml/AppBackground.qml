@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // The window's diagonal gradient; the teal layer fades over the violet one as the phase changes.
@@ -9,6 +11,7 @@ Item {
     clip: true
 
     component Diagonal: Rectangle {
+        id: diagonal
         property color first
         property color second
         readonly property real side: Math.hypot(background.width, background.height)
@@ -18,8 +21,8 @@ Item {
         height: side
         rotation: -45
         gradient: Gradient {
-            GradientStop { position: 0; color: first }
-            GradientStop { position: 1; color: second }
+            GradientStop { position: 0; color: diagonal.first }
+            GradientStop { position: 1; color: diagonal.second }
         }
     }
 

@@ -5,7 +5,7 @@ import QtQuick
 QtObject {
     id: feedback
 
-    required property QtObject appState
+    required property AppState appState
     property string copiedUploadID: ""
     property int copyFeedbackID: 0
     property int expiringID: 0

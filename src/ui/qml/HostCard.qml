@@ -6,7 +6,7 @@ import "Format.js" as Format
 HoverCardButton {
     id: card
 
-    required property QtObject appState
+    required property AppState appState
     readonly property string host: Format.trimmed(appState.settings.host)
     readonly property bool hasAliases: appState.sshHosts.length > 0
 

@@ -9,12 +9,13 @@ import "Format.js" as Format
 Item {
     id: editor
 
-    required property QtObject appState
+    required property AppState appState
     required property string phase
     property string mode: "add" // or "edit"
     property string editedAlias
 
     property string localMessage
+    property bool messageIsSuccess: false
     property string hostPendingDelete
 
     signal closeRequested
@@ -22,7 +23,6 @@ Item {
 
     readonly property bool isEdit: mode === "edit"
     readonly property bool canSave: Format.trimmed(aliasField.text) !== "" && Format.trimmed(hostNameField.text) !== ""
-    readonly property bool messageIsSuccess: localMessage.startsWith("Saved") || localMessage.startsWith("Added")
 
     function load() {
         if (isEdit) {
@@ -42,18 +42,19 @@ Item {
     }
 
     function save() {
-        const message = appState.saveSSHConnectionFromView(isEdit ? editedAlias : "", aliasField.text, hostNameField.text,
-                                                           userField.text, portField.text, remoteDirField.text);
-        localMessage = message;
-        messagePosted(message);
-        if (messageIsSuccess)
+        const result = appState.saveSSHConnectionFromView(isEdit ? editedAlias : "", aliasField.text, hostNameField.text,
+                                                          userField.text, portField.text, remoteDirField.text);
+        localMessage = result.message;
+        messageIsSuccess = result.ok;
+        messagePosted(result.message);
+        if (result.ok)
             closeRequested();
     }
 
     function confirmDelete() {
         const alias = hostPendingDelete;
         hostPendingDelete = "";
-        messagePosted(appState.deleteSSHConnectionFromView(alias));
+        messagePosted(appState.deleteSSHConnectionFromView(alias).message);
         closeRequested();
     }
 
@@ -195,14 +196,13 @@ Item {
             Button {
                 objectName: "confirmDeleteButton"
                 text: "Delete " + editor.hostPendingDelete
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 palette.buttonText: Theme.red
                 onClicked: editor.confirmDelete()
             }
             Button {
                 objectName: "cancelDeleteButton"
                 text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: deleteDialog.close()
             }
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import "Format.js" as Format
@@ -6,7 +8,7 @@ import "Format.js" as Format
 Item {
     id: panel
 
-    required property QtObject appState
+    required property AppState appState
     required property string phase
     readonly property string selected: Format.trimmed(appState.settings.host)
     readonly property bool useGrid: appState.sshHosts.length >= 7
@@ -73,6 +75,7 @@ Item {
                 Repeater {
                     model: panel.useGrid ? [] : panel.appState.sshHosts
                     HoverCardButton {
+                        id: listChoice
                         required property string modelData
                         objectName: "hostChoice"
                         width: list.width
@@ -81,17 +84,17 @@ Item {
                             implicitHeight: Math.max(62, summary.implicitHeight + 24)
                             radius: 14
                             gradient: Gradient {
-                                GradientStop { position: 0; color: panel.background(modelData)[0] }
-                                GradientStop { position: 1; color: panel.background(modelData)[1] }
+                                GradientStop { position: 0; color: panel.background(listChoice.modelData)[0] }
+                                GradientStop { position: 1; color: panel.background(listChoice.modelData)[1] }
                             }
                             HostSummary {
                                 id: summary
                                 anchors.fill: parent
                                 anchors.margins: 12
-                                alias: modelData
-                                subtitle: panel.appState.settings && panel.appState.remoteDirFor(modelData)
+                                alias: listChoice.modelData
+                                subtitle: panel.appState.settings && panel.appState.remoteDirFor(listChoice.modelData)
                                 subtitleOpacity: 0.56
-                                isSelected: modelData === panel.selected
+                                isSelected: listChoice.modelData === panel.selected
                             }
                         }
                     }
@@ -109,6 +112,7 @@ Item {
                 Repeater {
                     model: panel.useGrid ? panel.appState.sshHosts : []
                     HoverCardButton {
+                        id: gridChoice
                         required property string modelData
                         objectName: "hostChoice"
                         width: grid.cellWidth
@@ -117,8 +121,8 @@ Item {
                             implicitHeight: Math.max(104, tile.implicitHeight + 20)
                             radius: 14
                             gradient: Gradient {
-                                GradientStop { position: 0; color: panel.background(modelData)[0] }
-                                GradientStop { position: 1; color: panel.background(modelData)[1] }
+                                GradientStop { position: 0; color: panel.background(gridChoice.modelData)[0] }
+                                GradientStop { position: 1; color: panel.background(gridChoice.modelData)[1] }
                             }
                             Column {
                                 id: tile
@@ -130,7 +134,7 @@ Item {
                                     systemImage: "server.rack"
                                     IconText {
                                         objectName: "selectedMark"
-                                        visible: modelData === panel.selected
+                                        visible: gridChoice.modelData === panel.selected
                                         x: parent.width - width / 2 + 7
                                         y: -height / 2 - 6
                                         symbol: "checkmark.circle.fill"
@@ -141,7 +145,7 @@ Item {
                                 Text {
                                     width: parent.width
                                     horizontalAlignment: Text.AlignHCenter
-                                    text: modelData
+                                    text: gridChoice.modelData
                                     font.pixelSize: Theme.captionSize
                                     font.weight: Font.DemiBold
                                     color: "white"

@@ -6,7 +6,7 @@ import "Format.js" as Format
 Rectangle {
     id: row
 
-    required property QtObject appState
+    required property AppState appState
     required property string alias
     readonly property bool isSelected: alias === Format.trimmed(appState.settings.host)
 

@@ -1,10 +1,12 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 
 Flickable {
     id: page
 
-    required property QtObject appState
+    required property AppState appState
     required property string phase
 
     contentHeight: column.implicitHeight + 56
@@ -84,8 +86,6 @@ Flickable {
                 systemImage: "doc"
                 minimumWidth: 132
                 minimumHeight: 34
-                // Opening the file needs an operation the state object does not offer yet.
-                enabled: typeof page.appState.openSSHConfig === "function"
                 onClicked: page.appState.openSSHConfig()
             }
         }

@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Window
 
-// The main window; the engine's context provides appState, updater and appVersion.
+// The main window; the application hands it the state, the updater and its version.
 Window {
     id: window
 
-    readonly property QtObject sharedState: appState
-    readonly property QtObject sharedUpdater: updater
-    readonly property string version: appVersion
+    required property AppState appState
+    required property Updater updater
+    required property string appVersion
 
     title: "Ferrywick"
     width: 640
@@ -20,8 +20,8 @@ Window {
 
     MainWindowView {
         anchors.fill: parent
-        appState: window.sharedState
-        updater: window.sharedUpdater
-        appVersion: window.version
+        appState: window.appState
+        updater: window.updater
+        appVersion: window.appVersion
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import "Format.js" as Format
 
@@ -6,8 +8,8 @@ import "Format.js" as Format
 Item {
     id: root
 
-    required property QtObject appState
-    required property QtObject updater
+    required property AppState appState
+    required property Updater updater
     property string appVersion
 
     readonly property string phase: appState.connectionPhase

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // The side panel's gradient with a glow spreading from its top-leading corner.

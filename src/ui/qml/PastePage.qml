@@ -4,7 +4,7 @@ import QtQuick.Layouts
 Item {
     id: page
 
-    required property QtObject appState
+    required property AppState appState
 
     ColumnLayout {
         anchors.fill: parent

@@ -7,7 +7,7 @@ import "Format.js" as Format
 HoverCardButton {
     id: control
 
-    required property QtObject appState
+    required property AppState appState
     readonly property bool hasHost: Format.trimmed(appState.settings.host) !== ""
     readonly property bool isPowerHovered: hovered && hasHost
     readonly property color borderColor: appState.isConnecting ? Theme.white(0.82)

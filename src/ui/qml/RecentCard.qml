@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import "Format.js" as Format
 
 HoverCardButton {
     id: card
@@ -48,7 +47,7 @@ HoverCardButton {
             Text {
                 objectName: "cardDetail"
                 Layout.fillWidth: true
-                text: card.copied ? "Copied" : (card.upload ? Format.compactFilename(card.upload.remotePath) : "")
+                text: card.copied ? "Copied" : (card.upload ? TextRules.compactFilename(card.upload.remotePath) : "")
                 font.family: Theme.monoFamily
                 font.pixelSize: Theme.caption2Size
                 font.weight: card.copied ? Font.DemiBold : Font.Normal

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 
@@ -5,7 +7,7 @@ import QtQuick.Layouts
 Item {
     id: panel
 
-    required property QtObject appState
+    required property AppState appState
     // Refreshed now and then so the ages stay current while the panel is open.
     property date now: new Date()
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -6,8 +8,8 @@ import QtQuick.Layouts
 ColumnLayout {
     id: tray
 
-    required property QtObject appState
-    readonly property var newest: appState.recentUploads.slice(0, 6)
+    required property AppState appState
+    readonly property var newest: Array.from(appState.recentUploads).slice(0, 6)
 
     visible: appState.recentUploads.length > 0
     spacing: 8

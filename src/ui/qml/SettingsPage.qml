@@ -8,8 +8,8 @@ import "Format.js" as Format
 Flickable {
     id: page
 
-    required property QtObject appState
-    required property QtObject updater
+    required property AppState appState
+    required property Updater updater
     property string appVersion
     property real fieldColumnWidth: 240
 
@@ -216,8 +216,9 @@ Flickable {
                 StatusMessageView {
                     objectName: "testResult"
                     Layout.fillWidth: true
-                    visible: page.appState.testResult !== ""
-                    message: page.appState.testResult
+                    visible: page.appState.testResult.message !== ""
+                    message: page.appState.testResult.message
+                    isSuccess: page.appState.testResult.ok
                 }
             }
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // The layer above the window that holds at most one side panel: a scrim that
@@ -5,7 +7,7 @@ import QtQuick
 Item {
     id: panelLayer
 
-    required property QtObject appState
+    required property AppState appState
     required property string phase
 
     readonly property string panel: appState.activePanel

@@ -4,8 +4,8 @@ import QtQuick
 Rectangle {
     id: sidebar
 
-    required property QtObject appState
-    required property QtObject updater
+    required property AppState appState
+    required property Updater updater
     required property string phase
 
     function choose(page) {

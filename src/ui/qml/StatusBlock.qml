@@ -4,7 +4,7 @@ import QtQuick.Layouts
 ColumnLayout {
     id: block
 
-    required property QtObject appState
+    required property AppState appState
 
     spacing: 6
 

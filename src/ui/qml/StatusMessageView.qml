@@ -1,15 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
-import "Format.js" as Format
 
-// One outcome line: green with a check for a good connection test, the error
-// look for everything else; a web address in it becomes a link line below.
+// One outcome line: green with a check for a success, the error look for
+// everything else; a web address in it becomes a link line below.
 RowLayout {
     id: view
 
     property string message
-    readonly property bool isSuccess: Format.isConnectionOk(message)
-    readonly property var link: Format.messageLink(message)
+    property bool isSuccess: false
+    readonly property string link: TextRules.firstURL(message)
     readonly property color tone: isSuccess ? Theme.green : Theme.errorColor
 
     spacing: 8
@@ -27,7 +26,7 @@ RowLayout {
         TextEdit {
             objectName: "statusText"
             Layout.fillWidth: true
-            text: view.link ? view.link.text : view.message
+            text: view.link !== "" ? TextRules.withoutURL(view.message) : view.message
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.Wrap
@@ -45,8 +44,8 @@ RowLayout {
         Text {
             objectName: "statusLink"
             Layout.fillWidth: true
-            visible: view.link !== null
-            text: view.link ? view.link.url : ""
+            visible: view.link !== ""
+            text: view.link
             font.pixelSize: Theme.calloutSize
             font.underline: true
             color: view.tone
@@ -55,7 +54,7 @@ RowLayout {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: Qt.openUrlExternally(view.link.url)
+                onClicked: Qt.openUrlExternally(view.link)
             }
         }
     }

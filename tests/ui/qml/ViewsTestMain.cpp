@@ -1,6 +1,6 @@
 #include "DropSimulator.h"
+#include "ViewsFixture.h"
 
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QtQuickTest>
@@ -13,7 +13,8 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
         // The statically linked module keeps its qmldir under qrc:/.
         engine->addImportPath(QStringLiteral("qrc:/"));
-        engine->rootContext()->setContextProperty(QStringLiteral("dropSimulator"), &m_dropSimulator);
+        qmlRegisterType<ViewsFixture>("Ferrywick.Test", 1, 0, "ViewsFixture");
+        qmlRegisterSingletonInstance("Ferrywick.Test", 1, 0, "DropSimulator", &m_dropSimulator);
     }
 
 private:

@@ -35,20 +35,6 @@ Item {
             compare(Format.relativeMinutes(data.date, data.now), data.text);
         }
 
-        function test_compactFilename_data() {
-            return [
-                { "tag": "prefix dropped", "path": "/home/a/.ferrywick/vps/screenshot-20250101-120000.png", "name": "20250101-120000.png" },
-                { "tag": "other name", "path": "~/.ferrywick/notes.png", "name": "notes.png" },
-                { "tag": "trailing slash", "path": "/srv/up/", "name": "up" },
-                { "tag": "only slashes", "path": "///", "name": "///" },
-                { "tag": "prefix inside", "path": "/a/my-screenshot-1.png", "name": "my-screenshot-1.png" }
-            ];
-        }
-
-        function test_compactFilename(data) {
-            compare(Format.compactFilename(data.path), data.name);
-        }
-
         function test_localPath_data() {
             return [
                 { "tag": "plain", "url": "file:///tmp/a.png", "path": "/tmp/a.png" },
@@ -66,8 +52,8 @@ Item {
 
         function test_statusMessage_data() {
             return [
-                { "tag": "connection ok", "message": "Connection OK.", "success": true, "text": "Connection OK.", "link": "" },
-                { "tag": "without full stop", "message": "Connection OK", "success": false, "text": "Connection OK", "link": "" },
+                { "tag": "success", "message": "Connection OK.", "success": true, "text": "Connection OK.", "link": "" },
+                { "tag": "failure", "message": "Connection OK", "success": false, "text": "Connection OK", "link": "" },
                 { "tag": "link in sentence", "message": "Approve this device at https://login.example.com/a?b=1. Then retry.",
                   "success": false, "text": "Approve this device at . Then retry.", "link": "https://login.example.com/a?b=1" },
                 { "tag": "link in parentheses", "message": "Sign in (https://vpn.example.com/x), then retry.",
@@ -77,8 +63,9 @@ Item {
         }
 
         function test_statusMessage(data) {
-            const view = createTemporaryObject(messageView, root, { "message": data.message });
-            compare(view.isSuccess, data.success);
+            const view = createTemporaryObject(messageView, root, { "message": data.message, "isSuccess": data.success });
+            compare(findChild(view, "statusIcon").symbol,
+                    data.success ? "checkmark.circle.fill" : "exclamationmark.triangle.fill");
             compare(findChild(view, "statusText").text, data.text);
             const link = findChild(view, "statusLink");
             compare(link.visible, data.link !== "");

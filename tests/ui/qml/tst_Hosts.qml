@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Ferrywick.Ui
+import Ferrywick.Test
 
 // Hosts page, host picker, host editor and the host drop-down.
 Item {
@@ -9,12 +10,8 @@ Item {
     height: 640
 
     Component {
-        id: mockState
-        MockAppState {}
-    }
-    Component {
-        id: mockUpdater
-        MockUpdater {}
+        id: fixtureComponent
+        ViewsFixture {}
     }
     Component {
         id: windowView
@@ -44,10 +41,13 @@ Item {
         name: "Hosts"
         when: windowShown
 
-        property QtObject state
+        property ViewsFixture fixture
+        property AppState state
 
         function init() {
-            state = mockState.createObject(root);
+            fixture = createTemporaryObject(fixtureComponent, root);
+            state = fixture.appState;
+            fixture.writeHosts(["vps"]);
         }
 
         function aliases(count) {
@@ -58,10 +58,8 @@ Item {
         }
 
         function openWindowWith(panel, host) {
-            const view = createTemporaryObject(windowView, root,
-                                               { "appState": state, "updater": mockUpdater.createObject(root) });
+            const view = createTemporaryObject(windowView, root, { "appState": state, "updater": fixture.updater });
             state.openPanel(panel, host || "");
-            state.calls = [];
             const content = findChild(view, "panelContent");
             tryVerify(() => content.item !== null);
             tryCompare(findChild(view, "sidePanel"), "opacity", 1);
@@ -90,7 +88,7 @@ Item {
         }
 
         function test_pickerListOrGrid(data) {
-            state.sshHosts = aliases(data.count);
+            fixture.writeHosts(aliases(data.count));
             const picker = openWindowWith("hostPicker");
             compare(findChild(picker, "hostGrid").visible, data.grid);
             compare(findChild(picker, "hostList").visible, !data.grid);
@@ -102,10 +100,10 @@ Item {
         }
 
         function test_pickerChoiceSelectsAndCloses(data) {
-            state.sshHosts = aliases(data.count);
+            fixture.writeHosts(aliases(data.count));
             const picker = openWindowWith("hostPicker");
             mouseClick(choices(picker)[1]);
-            compare(state.callsNamed("selectHost")[0].args, ["host-2"]);
+            compare(state.settings.host, "host-2");
             compare(state.activePanel, "");
         }
 
@@ -117,26 +115,38 @@ Item {
         }
 
         function test_hostsPageChoiceSwitchesToPaste() {
-            state.sshHosts = aliases(2);
+            fixture.writeHosts(aliases(2));
             state.selectedPage = "hosts";
             const page = createTemporaryObject(hostsPage, root, { "appState": state });
             const rows = findChild(page, "hostRows");
             mouseClick(findChild(rows.itemAt(1), "selectButton"));
-            compare(state.callsNamed("selectHost")[0].args, ["host-2"]);
+            compare(state.settings.host, "host-2");
             compare(state.selectedPage, "paste");
         }
 
         function test_hostsPageEditOpensEditor() {
-            state.sshHosts = aliases(2);
+            fixture.writeHosts(aliases(2));
             const page = createTemporaryObject(hostsPage, root, { "appState": state });
             mouseClick(findChild(findChild(page, "hostRows").itemAt(0), "editButton"));
             compare(state.activePanel, "editHost");
             compare(state.activePanelHost, "host-1");
         }
 
+        function test_openConfigOpensTheFileOrSaysWhy() {
+            const page = createTemporaryObject(hostsPage, root, { "appState": state });
+            const button = findChild(page, "openConfigButton");
+            mouseClick(button);
+            compare(fixture.openedFiles.length, 1);
+            verify(fixture.openedFiles[0].endsWith("/ssh_config"));
+            fixture.fileOpenFails = true;
+            mouseClick(button);
+            compare(state.statusKind, "error");
+            compare(state.statusText, "Could not open " + fixture.openedFiles[1] + ".");
+        }
+
         function test_selectedUpToSurroundingSpaces() {
-            state.sshHosts = ["vps", "db"];
-            state.withSetting("host", "  vps\n");
+            fixture.writeHosts(["vps", "db"]);
+            state.setSettingsField("host", "  vps\n");
             const rows = findChild(createTemporaryObject(hostsPage, root, { "appState": state }), "hostRows");
             verify(rows.itemAt(0).isSelected);
             verify(findChild(rows.itemAt(0), "selectedMark").visible);
@@ -145,31 +155,32 @@ Item {
         }
 
         function test_saveError_keepsEditorOpenInRed() {
-            state.saveResult = "Host name must not begin with \"-\".";
+            const config = fixture.sshConfigText;
             const editor = openWindowWith("addHost");
             const save = findChild(editor, "saveButton");
             verify(!save.enabled);
             mouseClick(findChild(editor, "aliasField"));
             keyClick(Qt.Key_X);
             compare(save.enabled, false);
-            findChild(editor, "hostNameField").text = "-oProxyCommand=x";
+            findChild(editor, "hostNameField").text = "203.0.113.7";
+            findChild(editor, "portField").text = "ssh";
             verify(save.enabled);
             mouseClick(save);
             compare(state.activePanel, "addHost");
             const message = findChild(editor, "localMessage");
             verify(message.visible);
-            compare(message.text, state.saveResult);
+            compare(message.text, "Port must be a number.");
             verify(Qt.colorEqual(message.color, Theme.red));
-            compare(state.statusText, state.saveResult);
+            compare(state.statusText, message.text);
+            compare(fixture.sshConfigText, config);
             compare(findChild(editor, "aliasField").text, "x");
-            compare(findChild(editor, "hostNameField").text, "-oProxyCommand=x");
+            compare(findChild(editor, "portField").text, "ssh");
         }
 
         function test_successfulAddClosesAndListsHost() {
-            state.sshHosts = ["db"];
+            fixture.writeHosts(["db"]);
             state.selectedPage = "hosts";
-            const view = createTemporaryObject(windowView, root,
-                                               { "appState": state, "updater": mockUpdater.createObject(root) });
+            const view = createTemporaryObject(windowView, root, { "appState": state, "updater": fixture.updater });
             mouseClick(findChild(view, "addNewButton"));
             const content = findChild(view, "panelContent");
             tryVerify(() => content.item !== null);
@@ -179,10 +190,8 @@ Item {
             findChild(editor, "aliasField").text = "my-vps";
             findChild(editor, "hostNameField").text = "203.0.113.7";
             findChild(editor, "portField").text = "2222";
-            state.saveResult = "Added my-vps.";
             mouseClick(findChild(editor, "saveButton"));
-            compare(state.callsNamed("saveSSHConnectionFromView")[0].args,
-                    ["", "my-vps", "203.0.113.7", "", "2222", "~/.ferrywick"]);
+            verify(fixture.sshConfigText.indexOf("Host my-vps\n    HostName 203.0.113.7\n    Port 2222\n") >= 0);
             compare(state.activePanel, "");
             compare(state.statusText, "Added my-vps.");
             const rows = findChild(view, "hostRows");
@@ -195,9 +204,11 @@ Item {
             compare(findChild(editor, "editorTitle").text, "Edit SSH Connection");
             compare(findChild(editor, "hostNameField").text, "vps.example.net");
             compare(findChild(editor, "portField").text, "2222");
-            state.saveResult = "Saved vps.";
+            findChild(editor, "hostNameField").text = "vps.example.org";
             mouseClick(findChild(editor, "saveButton"));
-            compare(state.callsNamed("saveSSHConnectionFromView")[0].args[0], "vps");
+            compare(state.statusText, "Saved vps.");
+            verify(fixture.sshConfigText.indexOf("HostName vps.example.org") >= 0);
+            compare(state.sshHosts, ["vps"]);
             compare(state.activePanel, "");
         }
 
@@ -211,7 +222,7 @@ Item {
             mouseClick(findChild(dialog.footer, "cancelDeleteButton"));
             tryCompare(dialog, "visible", false);
             compare(editor.hostPendingDelete, "");
-            compare(state.callsNamed("deleteSSHConnectionFromView").length, 0);
+            compare(state.sshHosts, ["vps"]);
             compare(state.activePanel, "editHost");
         }
 
@@ -221,8 +232,9 @@ Item {
             const dialog = findChild(editor, "deleteDialog");
             tryCompare(dialog, "opened", true);
             mouseClick(findChild(dialog.footer, "confirmDeleteButton"));
-            compare(state.callsNamed("deleteSSHConnectionFromView")[0].args, ["vps"]);
-            compare(state.statusText, state.deleteResult);
+            compare(state.statusText, "Deleted vps.");
+            compare(state.sshHosts, []);
+            compare(fixture.sshConfigText.indexOf("vps"), -1);
             compare(state.activePanel, "");
         }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Ferrywick.Ui
+import Ferrywick.Test
 
 // The window's frame: side panels, sidebar, drops.
 Item {
@@ -9,12 +10,8 @@ Item {
     height: 640
 
     Component {
-        id: mockState
-        MockAppState {}
-    }
-    Component {
-        id: mockUpdater
-        MockUpdater {}
+        id: fixtureComponent
+        ViewsFixture {}
     }
     Component {
         id: windowView
@@ -28,20 +25,20 @@ Item {
         name: "MainWindow"
         when: windowShown
 
-        property QtObject state
-        property QtObject updater
+        property ViewsFixture fixture
+        property AppState state
         property Item view
 
         function init() {
-            state = mockState.createObject(root);
-            updater = mockUpdater.createObject(root);
-            view = createTemporaryObject(windowView, root, { "appState": state, "updater": updater });
+            fixture = createTemporaryObject(fixtureComponent, root);
+            state = fixture.appState;
+            fixture.writeHosts(["vps"]);
+            view = createTemporaryObject(windowView, root, { "appState": state, "updater": fixture.updater });
             verify(view);
         }
 
         function openPanel(name) {
             state.openPanel(name, "");
-            state.calls = [];
             const panel = findChild(view, "sidePanel");
             tryCompare(panel, "x", view.width - panel.width - 12);
             tryCompare(panel, "opacity", 1);
@@ -52,7 +49,6 @@ Item {
             openPanel("recentUploads");
             mouseClick(view, 60, 320);
             compare(state.activePanel, "");
-            compare(state.callsNamed("closePanel").length, 1);
         }
 
         function test_clickInsidePanelKeepsIt() {
@@ -60,7 +56,6 @@ Item {
             // An empty spot of the panel, below its header.
             mouseClick(panel, panel.width / 2, panel.height - 40);
             compare(state.activePanel, "recentUploads");
-            compare(state.calls.length, 0);
         }
 
         function test_closedLayerLetsClicksThrough() {
@@ -84,55 +79,51 @@ Item {
             compare(state.activePanel, "");
         }
 
-        function test_updateButtonOnlyWithUpdate() {
-            const button = findChild(view, "sidebarUpdate");
-            verify(!button.visible);
-            updater.updateAvailable = true;
-            tryCompare(button, "opacity", 1);
-            mouseClick(button);
-            compare(updater.checks, 1);
+        function test_updateButtonHiddenWithoutUpdate() {
+            verify(!fixture.updater.updateAvailable);
+            verify(!findChild(view, "sidebarUpdate").visible);
+        }
+
+        function fileUrl(path) {
+            return "file://" + encodeURI(path);
         }
 
         function test_dropOfFilesUploadsAllOfThem() {
-            const urls = ["file:///tmp/one.png", "file:///tmp/two%20words.png", "https://example.com/x.png", "file:///tmp/three.pdf"];
-            verify(dropSimulator.dropUrls(view, urls));
-            const uploads = state.callsNamed("uploadDroppedFiles");
-            compare(uploads.length, 1);
-            compare(uploads[0].args[0], ["/tmp/one.png", "/tmp/two words.png", "/tmp/three.pdf"]);
+            state.selectHost("vps");
+            const urls = [fileUrl(fixture.makeImageFile("one.png")), fileUrl(fixture.makeImageFile("two words.png")),
+                          "https://example.com/x.png"];
+            verify(DropSimulator.dropUrls(view, urls));
             compare(view.isDropTargeted, false);
+            tryCompare(state, "statusText", "Uploaded 2 files and copied their paths.");
+            compare(state.recentUploads.length, 2);
+            compare(fixture.clipboardText.split("\n").length, 2);
+            // The first upload to a host shows its notice.
+            const toast = findChild(view, "firstSuccessToast");
+            verify(state.showFirstSuccess);
+            tryCompare(toast, "opacity", 1);
         }
 
-        function test_dropWithoutFileUrlIsRefused_data() {
+        function test_dropWithoutLocalFileIsRefused_data() {
             return [
-                { "tag": "web address", "urls": ["https://example.com/shot.png"] },
-                { "tag": "remote file host", "urls": ["file://server/share/shot.png"] }
+                { "tag": "web address", "urls": ["https://example.com/shot.png"], "text": "" },
+                { "tag": "remote file host", "urls": ["file://server/share/shot.png"], "text": "" },
+                { "tag": "text", "urls": [], "text": "/tmp/one.png" }
             ];
         }
 
-        function test_dropWithoutFileUrlIsRefused(data) {
-            verify(!dropSimulator.dropUrls(view, data.urls));
-            compare(state.callsNamed("uploadDroppedFiles").length, 0);
-        }
-
-        function test_textDropIsRefused() {
-            verify(!dropSimulator.dropText(view, "/tmp/one.png"));
-            compare(state.callsNamed("uploadDroppedFiles").length, 0);
+        function test_dropWithoutLocalFileIsRefused(data) {
+            state.selectHost("vps");
+            const status = state.statusText;
+            verify(!(data.text !== "" ? DropSimulator.dropText(view, data.text) : DropSimulator.dropUrls(view, data.urls)));
+            compare(state.statusText, status);
+            compare(state.recentUploads.length, 0);
         }
 
         function test_hoverShowsDropHighlight() {
-            verify(dropSimulator.hoverUrls(view, ["file:///tmp/one.png"]));
+            verify(DropSimulator.hoverUrls(view, ["file:///tmp/one.png"]));
             compare(view.isDropTargeted, true);
-            dropSimulator.leave(view);
+            DropSimulator.leave(view);
             compare(view.isDropTargeted, false);
-        }
-
-        function test_firstSuccessNoticeFollowsState() {
-            const toast = findChild(view, "firstSuccessToast");
-            verify(!toast.visible);
-            state.showFirstSuccess = true;
-            tryCompare(toast, "opacity", 1);
-            state.showFirstSuccess = false;
-            tryCompare(toast, "visible", false);
         }
     }
 }

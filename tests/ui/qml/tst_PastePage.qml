@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Ferrywick.Ui
+import Ferrywick.Test
 
 // The Paste page: power button, status block, host card.
 Item {
@@ -9,8 +10,8 @@ Item {
     height: 640
 
     Component {
-        id: mockState
-        MockAppState {}
+        id: fixtureComponent
+        ViewsFixture {}
     }
     Component {
         id: pastePage
@@ -24,130 +25,153 @@ Item {
         name: "PastePage"
         when: windowShown
 
-        property QtObject state
+        property ViewsFixture fixture
+        property AppState state
         property Item page
 
         function init() {
-            state = mockState.createObject(root);
+            fixture = createTemporaryObject(fixtureComponent, root);
+            state = fixture.appState;
+            fixture.writeHosts(["vps", "db"]);
             page = createTemporaryObject(pastePage, root, { "appState": state });
+        }
+
+        // Paste mode on, or still connecting while the ssh stand-in is held.
+        function turnOn(held) {
+            fixture.sshHeld = held;
+            state.selectHost("vps");
+            state.setOn(true);
+            if (held)
+                compare(state.isConnecting, true);
+            else
+                tryCompare(state, "isOn", true);
         }
 
         function test_powerButtonNeedsHost_data() {
             return [
-                { "tag": "no host", "host": "", "connecting": false, "enabled": false },
-                { "tag": "blank host", "host": "  \n", "connecting": false, "enabled": false },
-                { "tag": "host", "host": "vps", "connecting": false, "enabled": true },
-                { "tag": "no host while connecting", "host": "", "connecting": true, "enabled": true }
+                { "tag": "no host", "host": "", "enabled": false },
+                { "tag": "blank host", "host": "  \n", "enabled": false },
+                { "tag": "host", "host": "vps", "enabled": true }
             ];
         }
 
         function test_powerButtonNeedsHost(data) {
-            state.withSetting("host", data.host);
-            state.isConnecting = data.connecting;
+            state.setSettingsField("host", data.host);
             const button = findChild(page, "powerButton");
             compare(button.enabled, data.enabled);
             mouseClick(button);
-            compare(state.callsNamed("setOn").length, data.enabled ? 1 : 0);
+            compare(state.isConnecting || state.isOn, data.enabled);
         }
 
-        function test_powerButtonAction_data() {
-            return [
-                { "tag": "off", "on": false, "connecting": false, "expected": true },
-                { "tag": "on", "on": true, "connecting": false, "expected": false },
-                { "tag": "connecting", "on": false, "connecting": true, "expected": false },
-                { "tag": "on and connecting", "on": true, "connecting": true, "expected": false }
-            ];
+        function test_powerButtonWhileConnectingCancels() {
+            turnOn(true);
+            // Even with the host gone the button still offers the way out.
+            state.setSettingsField("host", "");
+            const button = findChild(page, "powerButton");
+            verify(button.enabled);
+            mouseClick(button);
+            compare(state.isConnecting, false);
+            compare(state.isOn, false);
         }
 
-        function test_powerButtonAction(data) {
-            state.withSetting("host", "vps");
-            state.isOn = data.on;
-            state.isConnecting = data.connecting;
-            mouseClick(findChild(page, "powerButton"));
-            compare(state.callsNamed("setOn")[0].args, [data.expected]);
+        function test_powerButtonTogglesPasteMode() {
+            state.selectHost("vps");
+            const button = findChild(page, "powerButton");
+            mouseClick(button);
+            tryCompare(state, "isOn", true);
+            mouseClick(button);
+            compare(state.isOn, false);
         }
 
         function test_powerHoverNeedsHost() {
             const button = findChild(page, "powerButton");
-            state.isConnecting = true;
+            turnOn(true);
+            state.setSettingsField("host", "");
             mouseMove(button, button.width / 2, button.height / 2);
             tryCompare(button, "hovered", true);
             compare(button.isPowerHovered, false);
-            state.withSetting("host", "vps");
+            state.setSettingsField("host", "vps");
             compare(button.isPowerHovered, true);
         }
 
         function test_statusBlock_data() {
             return [
-                { "tag": "off", "on": false, "connecting": false, "title": "Paste mode is off",
+                { "tag": "off", "held": false, "on": false, "title": "Paste mode is off",
                   "subtitle": "Choose an SSH host, then tap the power button." },
-                { "tag": "on", "on": true, "connecting": false, "title": "Paste mode is on",
+                { "tag": "on", "held": false, "on": true, "title": "Paste mode is on",
                   "subtitle": "Copy a screenshot, then press Ctrl + Shift + V in your remote agent." },
-                { "tag": "connecting", "on": true, "connecting": true, "title": "Connecting...",
+                { "tag": "connecting", "held": true, "on": true, "title": "Connecting...",
                   "subtitle": "Checking SSH and preparing screenshot watching." }
             ];
         }
 
         function test_statusBlock(data) {
-            state.isOn = data.on;
-            state.isConnecting = data.connecting;
+            if (data.on)
+                turnOn(data.held);
             compare(findChild(page, "statusTitle").text, data.title);
             compare(findChild(page, "statusSubtitle").text, data.subtitle);
         }
 
-        function test_errorLineOnlyForErrorKind_data() {
-            return [
-                { "tag": "ready", "kind": "ready", "text": "Ready.", "shown": false },
-                { "tag": "working", "kind": "working", "text": "Uploading a.png...", "shown": false },
-                { "tag": "success", "kind": "success", "text": "Connection OK.", "shown": false },
-                { "tag": "error", "kind": "error", "text": "Permission denied.", "shown": true }
-            ];
-        }
-
-        function test_errorLineOnlyForErrorKind(data) {
-            state.statusText = data.text;
-            state.statusKind = data.kind;
+        function test_errorLineOnlyForErrors() {
             const line = findChild(page, "statusError");
-            compare(line.visible, data.shown);
-            compare(line.message, data.text);
+            verify(!line.visible);
+            // Working, then a successful test: neither shows the error line.
+            fixture.sshHeld = true;
+            state.selectHost("vps");
+            state.testConnection();
+            compare(state.statusText, "Testing SSH connection...");
+            verify(!line.visible);
+            fixture.sshHeld = false;
+            tryCompare(state, "statusText", "Connection OK.");
+            verify(!line.visible);
+            // A refused key does, in the error look.
+            fixture.sshReply = "refused";
+            state.testConnection();
+            tryCompare(line, "visible", true);
+            compare(line.message, state.statusText);
+            verify(!line.isSuccess);
         }
 
         function test_hostCard_data() {
             return [
-                { "tag": "selected", "host": " vps ", "hosts": ["vps"], "dirs": {}, "title": "vps", "subtitle": "~/.ferrywick" },
-                { "tag": "own folder", "host": "vps", "hosts": ["vps"], "dirs": { "vps": "/srv/shots" }, "title": "vps",
+                { "tag": "selected", "hosts": ["vps"], "host": " vps ", "dirs": {}, "title": "vps", "subtitle": "~/.ferrywick" },
+                { "tag": "own folder", "hosts": ["vps"], "host": "vps", "dirs": { "vps": "/srv/shots" }, "title": "vps",
                   "subtitle": "/srv/shots" },
-                { "tag": "aliases, none chosen", "host": "", "hosts": ["vps"], "dirs": {}, "title": "Choose SSH host",
+                { "tag": "aliases, none chosen", "hosts": ["vps"], "host": "", "dirs": {}, "title": "Choose SSH host",
                   "subtitle": "Use an existing ~/.ssh/config alias" },
-                { "tag": "no aliases", "host": "", "hosts": [], "dirs": {}, "title": "Add a host",
+                { "tag": "no aliases", "hosts": [], "host": "", "dirs": {}, "title": "Add a host",
                   "subtitle": "Create your first SSH connection" }
             ];
         }
 
         function test_hostCard(data) {
-            state.sshHosts = data.hosts;
-            state.withSetting("remoteDirsByHost", data.dirs);
-            state.withSetting("host", data.host);
+            fixture.writeHosts(data.hosts);
+            state.setSettingsField("remoteDirsByHost", data.dirs);
+            state.setSettingsField("host", data.host);
             compare(findChild(page, "hostCardTitle").text, data.title);
             compare(findChild(page, "hostCardSubtitle").text, data.subtitle);
             mouseClick(findChild(page, "hostCard"));
             compare(state.activePanel, "hostPicker");
         }
 
-        function test_readinessBadge_data() {
-            return [
-                { "tag": "no entry", "readiness": {}, "visible": false },
-                { "tag": "unknown", "readiness": { "vps": { "kind": "unknown", "message": "" } }, "visible": false },
-                { "tag": "checking", "readiness": { "vps": { "kind": "checking", "message": "" } }, "visible": true },
-                { "tag": "ready", "readiness": { "vps": { "kind": "ready", "message": "" } }, "visible": true },
-                { "tag": "other host", "readiness": { "db": { "kind": "ready", "message": "" } }, "visible": false }
-            ];
-        }
-
-        function test_readinessBadge(data) {
-            state.withSetting("host", "vps");
-            state.readinessByHost = data.readiness;
-            compare(findChild(page, "readinessBadge").visible, data.visible);
+        function test_readinessBadge() {
+            const badge = findChild(page, "readinessBadge");
+            verify(!badge.visible);
+            // Choosing a host checks it quietly: checking, then ready.
+            fixture.sshHeld = true;
+            state.selectHost("vps");
+            verify(badge.visible);
+            compare(badge.kind, "checking");
+            fixture.sshHeld = false;
+            tryCompare(badge, "kind", "ready");
+            verify(badge.visible);
+            // Another host's readiness is not shown for this one.
+            fixture.sshHeld = true;
+            state.selectHost("db");
+            state.setSettingsField("host", "vps");
+            verify(badge.visible);
+            state.setSettingsField("host", "other");
+            verify(!badge.visible);
         }
     }
 }

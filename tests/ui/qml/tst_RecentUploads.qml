@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Ferrywick.Ui
+import Ferrywick.Test
 
 // The history tray on the Paste page and the full panel.
 Item {
@@ -9,8 +10,8 @@ Item {
     height: 640
 
     Component {
-        id: mockState
-        MockAppState {}
+        id: fixtureComponent
+        ViewsFixture {}
     }
     Component {
         id: tray
@@ -26,17 +27,11 @@ Item {
         }
     }
 
-    function uploads(count, now) {
+    // `count` uploads a minute apart, newest first.
+    function uploads(count) {
         const list = [];
-        for (let i = 0; i < count; ++i) {
-            list.push({
-                "id": "ID-" + i,
-                "localName": "shot" + i + ".png",
-                "remotePath": "/home/dev/.ferrywick/vps/screenshot-" + i + ".png",
-                "host": "vps",
-                "date": new Date(now - i * 60000)
-            });
-        }
+        for (let i = 0; i < count; ++i)
+            list.push({ "remotePath": "/home/dev/.ferrywick/vps/screenshot-" + i + ".png", "secondsAgo": i * 60 });
         return list;
     }
 
@@ -44,10 +39,12 @@ Item {
         name: "RecentUploads"
         when: windowShown
 
-        property QtObject state
+        property ViewsFixture fixture
+        property AppState state
 
         function init() {
-            state = mockState.createObject(root);
+            fixture = createTemporaryObject(fixtureComponent, root);
+            state = fixture.appState;
         }
 
         function delegates(view, repeaterName) {
@@ -61,31 +58,31 @@ Item {
         function test_trayHiddenWithoutUploads() {
             const view = createTemporaryObject(tray, root, { "appState": state });
             verify(!view.visible);
-            state.recentUploads = root.uploads(1, Date.now());
+            fixture.storeUploads(root.uploads(1));
             verify(view.visible);
         }
 
         function test_sevenUploadsShowSixCardsAndSevenRows() {
-            state.recentUploads = root.uploads(7, Date.now());
+            fixture.storeUploads(root.uploads(7));
             const cards = delegates(createTemporaryObject(tray, root, { "appState": state }), "recentCards");
             compare(cards.length, 6);
-            compare(cards[0].upload.id, "ID-0");
-            compare(cards[5].upload.id, "ID-5");
+            compare(cards[0].upload.remotePath, "/home/dev/.ferrywick/vps/screenshot-0.png");
+            compare(cards[5].upload.remotePath, "/home/dev/.ferrywick/vps/screenshot-5.png");
             const rows = delegates(createTemporaryObject(panel, root, { "appState": state }), "recentRows");
             compare(rows.length, 7);
-            compare(rows[6].upload.id, "ID-6");
+            compare(rows[6].upload.remotePath, "/home/dev/.ferrywick/vps/screenshot-6.png");
         }
 
         function test_allOpensPanel() {
-            state.recentUploads = root.uploads(2, Date.now());
+            fixture.storeUploads(root.uploads(2));
             const view = createTemporaryObject(tray, root, { "appState": state });
             mouseClick(findChild(view, "allButton"));
             compare(state.activePanel, "recentUploads");
         }
 
         function test_cardShowsCompactName() {
-            state.recentUploads = [{ "id": "A", "remotePath": "/srv/up/screenshot-20250101.png", "host": "vps", "date": new Date() },
-                                   { "id": "B", "remotePath": "/srv/up/folder/", "host": "vps", "date": new Date() }];
+            fixture.storeUploads([{ "remotePath": "/srv/up/screenshot-20250101.png", "secondsAgo": 0 },
+                                  { "remotePath": "/srv/up/folder/", "secondsAgo": 60 }]);
             const cards = delegates(createTemporaryObject(tray, root, { "appState": state }), "recentCards");
             compare(findChild(cards[0], "cardDetail").text, "20250101.png");
             compare(findChild(cards[1], "cardDetail").text, "folder");
@@ -99,37 +96,37 @@ Item {
         }
 
         function test_copiedMarkMoves(data) {
-            state.recentUploads = root.uploads(3, Date.now());
+            fixture.storeUploads(root.uploads(3));
             const view = createTemporaryObject(data.component, root, { "appState": state });
             waitForRendering(view);
             const items = delegates(view, data.repeater);
             mouseClick(items[0]);
             verify(items[0].copied);
+            compare(fixture.clipboardText, items[0].upload.remotePath);
             mouseClick(items[1]);
             verify(!items[0].copied);
             verify(items[1].copied);
-            compare(state.callsNamed("copyRemotePath").map(call => call.args[0]),
-                    [items[0].upload.remotePath, items[1].upload.remotePath]);
+            compare(fixture.clipboardText, items[1].upload.remotePath);
             tryCompare(items[1], "copied", false, 5000);
         }
 
         function test_ages_data() {
             return [
-                { "tag": "59 s", "ago": 59 * 1000, "text": "now" },
-                { "tag": "61 min", "ago": 61 * 60000, "text": "61 min" },
-                { "tag": "a day", "ago": 24 * 60 * 60000, "text": "1440 min" },
-                { "tag": "future", "ago": -5 * 60000, "text": "now" }
+                { "tag": "59 s", "ago": 59, "text": "now" },
+                { "tag": "61 min", "ago": 61 * 60, "text": "61 min" },
+                { "tag": "a day", "ago": 24 * 60 * 60, "text": "1440 min" },
+                { "tag": "future", "ago": -5 * 60, "text": "now" }
             ];
         }
 
         function test_ages(data) {
-            state.recentUploads = [{ "id": "A", "remotePath": "/p/a.png", "host": "vps", "date": new Date(Date.now() - data.ago) }];
+            fixture.storeUploads([{ "remotePath": "/p/a.png", "secondsAgo": data.ago }]);
             const rows = delegates(createTemporaryObject(panel, root, { "appState": state }), "recentRows");
             compare(findChild(rows[0], "age").text, data.text);
         }
 
         function test_panelCloseButton() {
-            state.activePanel = "recentUploads";
+            state.openPanel("recentUploads", "");
             const view = createTemporaryObject(panel, root, { "appState": state });
             mouseClick(findChild(view, "closeButton"));
             compare(state.activePanel, "");

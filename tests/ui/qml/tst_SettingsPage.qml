@@ -1,20 +1,17 @@
 import QtQuick
 import QtTest
 import Ferrywick.Ui
+import Ferrywick.Test
 
-// The Settings and Feedback pages.
+// The Settings page.
 Item {
     id: root
     width: 554
     height: 640
 
     Component {
-        id: mockState
-        MockAppState {}
-    }
-    Component {
-        id: mockUpdater
-        MockUpdater {}
+        id: fixtureComponent
+        ViewsFixture {}
     }
     Component {
         id: settingsPage
@@ -29,18 +26,19 @@ Item {
         name: "SettingsPage"
         when: windowShown
 
-        property QtObject state
-        property QtObject updater
+        property ViewsFixture fixture
+        property AppState state
         property Item page
 
         function init() {
-            state = mockState.createObject(root);
-            updater = mockUpdater.createObject(root);
+            fixture = createTemporaryObject(fixtureComponent, root);
+            state = fixture.appState;
+            fixture.writeHosts(["vps"]);
         }
 
         function open(version) {
             page = createTemporaryObject(settingsPage, root,
-                                         { "appState": state, "updater": updater, "appVersion": version || "0.1.0" });
+                                         { "appState": state, "updater": fixture.updater, "appVersion": version || "0.1.0" });
             return page;
         }
 
@@ -53,65 +51,94 @@ Item {
         }
 
         function test_cleanupPickerShowsStoredDays(data) {
-            state.withSetting("cleanupDays", data.days);
+            state.setSettingsField("cleanupDays", data.days);
             compare(findChild(open(), "cleanupPicker").currentIndex, data.index);
         }
 
         function test_cleanupChoiceStoresAndApplies_data() {
             return [
-                { "tag": "never", "from": 3, "index": 0, "days": 0 },
-                { "tag": "14 days", "from": 0, "index": 2, "days": 14 }
+                { "tag": "never", "from": 3, "index": 0, "days": 0, "status": "Remote cleanup disabled." },
+                { "tag": "14 days", "from": 0, "index": 2, "days": 14,
+                  "status": "Remote cleanup enabled for files older than 14 days." }
             ];
         }
 
         function test_cleanupChoiceStoresAndApplies(data) {
-            state.withSetting("cleanupDays", data.from);
+            state.selectHost("vps");
+            state.setSettingsField("cleanupDays", data.from);
             const picker = findChild(open(), "cleanupPicker");
             picker.activated(data.index);
-            compare(state.callsNamed("setSettingsField")[0].args, ["cleanupDays", data.days]);
-            // Applied after the new period was stored.
-            compare(state.callsNamed("applyCleanupPolicy")[0].args, [data.days]);
+            compare(state.settings.cleanupDays, data.days);
             compare(picker.currentIndex, data.index);
+            // Applied with the new period on the server, reported as a success.
+            tryCompare(state, "statusText", data.status);
+            compare(state.statusKind, "success");
+        }
+
+        function test_cleanupFailureIsAnError() {
+            state.selectHost("vps");
+            fixture.sshReply = "refused";
+            findChild(open(), "cleanupPicker").activated(1);
+            tryCompare(state, "statusKind", "error");
+            verify(state.statusText.indexOf("Remote cleanup") < 0);
         }
 
         function test_testButton_data() {
             return [
-                { "tag": "no host", "host": "", "testing": false, "enabled": false },
-                { "tag": "blank host", "host": "  ", "testing": false, "enabled": false },
-                { "tag": "host", "host": "vps", "testing": false, "enabled": true },
-                { "tag": "test running", "host": "vps", "testing": true, "enabled": false }
+                { "tag": "no host", "host": "", "held": false, "enabled": false },
+                { "tag": "blank host", "host": "  ", "held": false, "enabled": false },
+                { "tag": "host", "host": "vps", "held": false, "enabled": true },
+                { "tag": "test running", "host": "vps", "held": true, "enabled": false }
             ];
         }
 
         function test_testButton(data) {
-            state.withSetting("host", data.host);
-            state.isTestingConnection = data.testing;
+            state.setSettingsField("host", data.host);
             const button = findChild(open(), "testButton");
+            if (data.held) {
+                fixture.sshHeld = true;
+                state.testConnection();
+            }
             compare(button.enabled, data.enabled);
+            const before = state.isTestingConnection;
             mouseClick(button);
-            compare(state.callsNamed("testConnection").length, data.enabled ? 1 : 0);
+            compare(state.isTestingConnection, data.enabled || before);
         }
 
-        function test_testResultLine() {
+        function test_testResultLine_data() {
+            return [
+                { "tag": "connection ok", "reply": "ok", "success": true },
+                { "tag": "refused", "reply": "refused", "success": false }
+            ];
+        }
+
+        function test_testResultLine(data) {
+            state.selectHost("vps");
             open();
             const line = findChild(page, "testResult");
             verify(!line.visible);
-            state.testResult = "Connection OK.";
+            fixture.sshReply = data.reply;
+            mouseClick(findChild(page, "testButton"));
             verify(line.visible);
-            verify(line.isSuccess);
+            tryCompare(state, "isTestingConnection", false);
+            compare(line.message, state.testResult.message);
+            compare(line.isSuccess, data.success);
+            compare(findChild(line, "statusIcon").symbol,
+                    data.success ? "checkmark.circle.fill" : "exclamationmark.triangle.fill");
         }
 
         function test_launchAtLoginFollowsRealState() {
             const toggle = findChild(open(), "launchAtLoginSwitch");
-            state.loginItemRegistered = false;
+            fixture.loginItemFailure = "The autostart folder is read-only.";
             mouseClick(toggle);
-            compare(state.callsNamed("setLaunchAtLogin")[0].args, [true]);
             compare(toggle.checked, false);
-            state.loginItemRegistered = true;
+            compare(state.launchAtLoginError, "The autostart folder is read-only.");
+            fixture.loginItemFailure = "";
             mouseClick(toggle);
             compare(toggle.checked, true);
+            compare(state.settings.launchAtLogin, true);
             // A later change from elsewhere still reaches the switch.
-            state.withSetting("launchAtLogin", false);
+            state.setSettingsField("launchAtLogin", false);
             compare(toggle.checked, false);
         }
 
@@ -121,26 +148,29 @@ Item {
             field.forceActiveFocus();
             keyClick(Qt.Key_End);
             keyClick(Qt.Key_A);
+            compare(state.settings.remoteDir, "~/.ferrywicka");
             keyClick(Qt.Key_B);
-            compare(state.callsNamed("setSettingsField").map(call => call.args),
-                    [["remoteDir", "~/.ferrywicka"], ["remoteDir", "~/.ferrywickab"]]);
+            compare(state.settings.remoteDir, "~/.ferrywickab");
             compare(field.text, "~/.ferrywickab");
         }
 
         function test_versionRowAndUpdates() {
             open("");
-            verify(findChild(page, "checkForUpdatesButton").enabled);
-            updater.canCheckForUpdates = false;
-            verify(!findChild(page, "checkForUpdatesButton").enabled);
+            const button = findChild(page, "checkForUpdatesButton");
+            verify(button.enabled);
+            mouseClick(button);
+            compare(fixture.updateChecks, 1);
+            // Follows the updater while its check runs and after.
+            compare(button.enabled, fixture.updater.canCheckForUpdates);
+            tryCompare(button, "enabled", true);
         }
 
         function test_hostMenuSelectsHost() {
-            state.sshHosts = ["vps"];
             open();
             const field = findChild(page, "hostMenuField");
             compare(field.selectedHost, "");
             field.hostChosen("vps");
-            compare(state.callsNamed("selectHost")[0].args, ["vps"]);
+            compare(state.settings.host, "vps");
             compare(field.selectedHost, "vps");
         }
     }

@@ -77,12 +77,6 @@ struct ControllerUnderTest {
     }
 
     QQuickWindow* window() const { return controller->mainWindow(); }
-    QObject* root() const {
-        return window()->findChild<QObject*>(QStringLiteral("root"), Qt::FindDirectChildrenOnly);
-    }
-    QObject* rootOrWindow() const {
-        return window()->objectName() == QStringLiteral("root") ? window() : root();
-    }
     QImage trayPixels() const { return controller->trayIcon()->icon().pixmap(QSize(18, 18), 1.0).toImage(); }
 };
 
@@ -92,15 +86,9 @@ class AppControllerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void launchShowsTheCentredFixedWindow_data() {
-        QTest::addColumn<QString>("qmlFile");
-        QTest::addRow("item root") << "ItemRoot.qml";
-        QTest::addRow("window root") << "WindowRoot.qml";
-    }
     void launchShowsTheCentredFixedWindow() {
-        QFETCH(QString, qmlFile);
         ControllerUnderTest c;
-        c.launch(qmlFile);
+        c.launch("WindowRoot.qml");
         QQuickWindow* window = c.window();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -111,7 +99,7 @@ private slots:
         const QPoint offCentre = window->geometry().center() - window->screen()->availableGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 2, "the window is not centred");
 
-        QObject* root = c.rootOrWindow();
+        QObject* root = c.window();
         QVERIFY(root);
         QCOMPARE(root->property("version").toString(), QStringLiteral(FERRYWICK_VERSION));
         QCOMPARE(root->property("page").toString(), "paste");
@@ -121,7 +109,7 @@ private slots:
     // A closed window gives its scene and engine back; opening builds them anew from the state.
     void closedWindowIsReleasedAndComesBackAsItWas() {
         ControllerUnderTest c;
-        c.launch("ItemRoot.qml");
+        c.launch("WindowRoot.qml");
         c.controller->state().setSelectedPage(AppPage::hosts);
         for (int round = 0; round < 10; ++round) {
             QPointer<QQuickWindow> window = c.window();
@@ -136,13 +124,13 @@ private slots:
             findItem(*c.controller->menu(), "Open Ferrywick...")->trigger();
             QVERIFY(c.window() && c.window()->isVisible());
             QCOMPARE(c.window()->position(), position);
-            QCOMPARE(c.root()->property("page").toString(), "hosts");
+            QCOMPARE(c.window()->property("page").toString(), "hosts");
         }
     }
 
     void windowOpenedAgainBeforeItsReleaseIsKept() {
         ControllerUnderTest c;
-        c.launch("ItemRoot.qml");
+        c.launch("WindowRoot.qml");
         QPointer<QQuickWindow> window = c.window();
         window->close();
         c.controller->showMainWindow();
@@ -239,7 +227,7 @@ private slots:
 
     void ctrlCommaShowsSettingsAndClosesThePanel() {
         ControllerUnderTest c;
-        c.launch("ItemRoot.qml");
+        c.launch("WindowRoot.qml");
         QQuickWindow* window = c.window();
         QVERIFY(QTest::qWaitForWindowActive(window));
         AppState& state = c.controller->state();
@@ -253,7 +241,7 @@ private slots:
 
     void settingsItemShowsTheHiddenWindowOnItsSettingsPage() {
         ControllerUnderTest c;
-        c.launch("ItemRoot.qml");
+        c.launch("WindowRoot.qml");
         c.window()->close();
         c.controller->state().setActivePanel(ActivePanel{ActivePanel::Kind::hostPicker, {}});
 
@@ -269,7 +257,7 @@ private slots:
         SshServer server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         ControllerUnderTest c;
-        c.launch("ItemRoot.qml", &server);
+        c.launch("WindowRoot.qml", &server);
         AppState& state = c.controller->state();
         const QImage off = c.trayPixels();
         QVERIFY(solidColour(off).isValid());

@@ -1,5 +1,6 @@
 #include "MenuBarContent.h"
 #include "TestImages.h"
+#include "Text.h"
 
 #include "ShellFixture.h"
 #include "SshServer.h"
@@ -84,7 +85,7 @@ private slots:
     void compactFilename() {
         QFETCH(QString, remotePath);
         QFETCH(QString, shown);
-        QCOMPARE(MenuBarContent::compactFilename(remotePath), shown);
+        QCOMPARE(Text::compactFilename(remotePath), shown);
     }
 
     void wholeMenuWithNothingChosen() {
@@ -339,7 +340,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findItem(menu, "Copy Last Path"), 30000);
         const QString remotePath = state.lastUpload()->remotePath;
         QCOMPARE(visibleTexts(menu).value(visibleTexts(menu).indexOf("Copy Last Path") + 1),
-                 MenuBarContent::compactFilename(remotePath));
+                 Text::compactFilename(remotePath));
 
         findItem(menu, "Turn Off")->trigger();
         QTRY_VERIFY(findItem(menu, "Ferrywick is off"));

@@ -1,0 +1,18 @@
+#include "TextRules.h"
+
+#include "Text.h"
+
+QString TextRules::compactFilename(const QString& remotePath) const {
+    return Text::compactFilename(remotePath);
+}
+
+QString TextRules::firstURL(const QString& message) const {
+    return Text::firstURL(message).value_or(QString());
+}
+
+QString TextRules::withoutURL(const QString& message) const {
+    const auto url = Text::firstURL(message);
+    if (!url)
+        return message;
+    return QString(message).remove(*url).trimmed();
+}
