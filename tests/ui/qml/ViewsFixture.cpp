@@ -19,7 +19,7 @@ namespace {
 // connection always succeeds at once.
 const char* scpStandIn = "#!/bin/sh\nexit 0\n";
 
-const char* sshStandIn = R"(#!/bin/sh
+const char* sshStandIn = R"sh(#!/bin/sh
 dir=$(dirname "$0")
 for arg in "$@"; do
     [ "$arg" = "-O" ] && exit 0
@@ -30,7 +30,7 @@ if [ "$(cat "$dir/reply")" = "refused" ]; then
     exit 255
 fi
 echo /home/dev
-)";
+)sh";
 
 class CountingUpdateUserInterface final : public UpdateUserInterface {
 public:
