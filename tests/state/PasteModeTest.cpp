@@ -599,7 +599,7 @@ private slots:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("Host " + alias.toUtf8() + "\n    HostName 127.0.0.1\n");
         config.close();
-        QCOMPARE(state().deleteSSHConnection(alias), "Deleted " + alias + ".");
+        QCOMPARE(state().deleteSSHConnection(alias), Outcome::success("Deleted " + alias + "."));
         QVERIFY(!state().isOn());
         QVERIFY(!state().lastUpload());
         QCOMPARE(state().settings().host, QString());

@@ -74,7 +74,9 @@ private slots:
 
         for (int days : {7, 0}) {
             settings.cleanupDays = days;
-            const QString message = *outcomeOf(uploader.updateCleanupPolicy(settings)).value;
+            const Outcome outcome = *outcomeOf(uploader.updateCleanupPolicy(settings)).value;
+            const QString message = outcome.message;
+            QVERIFY(!outcome.ok);
             QVERIFY2(message.startsWith("Could not read your crontab on the server (") &&
                          message.endsWith("), so Ferrywick left it and the cleanup job unchanged."),
                      qPrintable(message));
@@ -96,11 +98,10 @@ private slots:
 
         for (int days : {7, 0}) {
             settings.cleanupDays = days;
-            QCOMPARE(
-                *outcomeOf(uploader.updateCleanupPolicy(settings)).value,
-                "Your crontab on the server has the line \"" + begin +
-                    "\" without its end line, so Ferrywick left it unchanged. Remove that line with crontab "
-                    "-e, then try again.");
+            QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
+                     Outcome::failure("Your crontab on the server has the line \"" + begin +
+                                      "\" without its end line, so Ferrywick left it unchanged. Remove that "
+                                      "line with crontab -e, then try again."));
         }
         QCOMPARE(crontab(), mine);
         QVERIFY(!QFileInfo::exists(dir + "/.ferrywick-cleanup.sh"));
@@ -117,8 +118,8 @@ private slots:
         QVERIFY(writeSpoolFile(mine));
         QCOMPARE(crontab(), mine);
 
-        const QString message = *outcomeOf(uploader.updateCleanupPolicy(settings)).value;
-        QVERIFY2(!message.startsWith("Remote cleanup"), qPrintable(message));
+        const Outcome outcome = *outcomeOf(uploader.updateCleanupPolicy(settings)).value;
+        QVERIFY2(!outcome.ok, qPrintable(outcome.message));
         QCOMPARE(crontab(), mine);
     }
 
@@ -148,18 +149,20 @@ private slots:
         QVERIFY(m_server.runRemote("printf 'keep me' > ~/holiday.png && touch -d '30 days ago' ~/holiday.png")
                     .status == 0);
 
-        QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
-                 "Automatic cleanup deletes old images in the upload folder, so it can't be used with " +
-                     named +
-                     ", which holds more than Ferrywick's uploads. Choose a folder of its own, such as "
-                     "~/.ferrywick, then turn cleanup on again.");
+        QCOMPARE(
+            *outcomeOf(uploader.updateCleanupPolicy(settings)).value,
+            Outcome::failure("Automatic cleanup deletes old images in the upload folder, so it can't be used "
+                             "with " +
+                             named +
+                             ", which holds more than Ferrywick's uploads. Choose a folder of its own, such "
+                             "as ~/.ferrywick, then turn cleanup on again."));
         QVERIFY(m_server.runRemote("crontab -l").status != 0);
         QVERIFY(!outcomeOf(uploader.runCleanupOnce(named, settings)).succeeded());
         QCOMPARE(readFile(picturePath), picture);
 
         settings.cleanupDays = 0;
         QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
-                 QStringLiteral("Remote cleanup disabled."));
+                 Outcome::success(QStringLiteral("Remote cleanup disabled.")));
         m_server.runRemote("rm -f ~/holiday.png");
     }
 

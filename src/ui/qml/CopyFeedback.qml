@@ -1,4 +1,5 @@
 import QtQuick
+import Ferrywick.Ui
 
 // Copies an upload's remote path again and marks that upload "Copied" for 2 s;
 // a newer copy takes the mark and gets its own full 2 s.

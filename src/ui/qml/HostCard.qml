@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Ferrywick.Ui
 import "Format.js" as Format
 
 // The chosen host on the Paste page; opens the host picker.

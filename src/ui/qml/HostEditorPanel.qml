@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
+import Ferrywick.Ui
 import "Format.js" as Format
 
 // Adds or edits one Host entry of ~/.ssh/config. The input stays until a save

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts
+import Ferrywick.Ui
 import "Format.js" as Format
 
 // The narrow panel for choosing the host; a choice closes it.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Ferrywick.Ui
 import "Format.js" as Format
 
 // One alias on the Hosts page: choosing it selects it and returns to the Paste page.

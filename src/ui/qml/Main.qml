@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Ferrywick.Ui
 
 // The main window; the application hands it the state, the updater and its version.
 Window {

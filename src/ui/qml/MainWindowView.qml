@@ -1,6 +1,5 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
+import Ferrywick.Ui
 import "Format.js" as Format
 
 // The main window's content: sidebar and page, the first-success notice, the
@@ -69,6 +68,9 @@ Item {
         }
     }
 
+    // Loader makes its item in a context of its own, which Qt 6.4 refuses for components
+    // bound to their file; these pages reach the view's properties through its ids.
+    // qmllint disable unqualified
     Component {
         id: pastePage
         PastePage { appState: root.appState }
@@ -93,6 +95,7 @@ Item {
         id: feedbackPage
         FeedbackPage {}
     }
+    // qmllint enable unqualified
 
     FirstSuccessToast {
         objectName: "firstSuccessToast"

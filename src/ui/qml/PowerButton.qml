@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Ferrywick.Ui
 import "Format.js" as Format
 
 // The paste-mode switch. Without a host it cannot be pressed, except that a

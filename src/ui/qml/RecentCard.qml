@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Ferrywick.Ui
 
 HoverCardButton {
     id: card

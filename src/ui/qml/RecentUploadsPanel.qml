@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts
+import Ferrywick.Ui
 
 // Every upload of the history; a click copies its path again.
 Item {

@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Ferrywick.Ui
 
 // The six newest uploads on the Paste page.
 ColumnLayout {

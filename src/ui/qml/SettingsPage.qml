@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Ferrywick.Ui
 import "Format.js" as Format
 
 // Defaults for uploads, remote cleanup, launch at login, version and the

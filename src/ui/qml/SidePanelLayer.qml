@@ -1,6 +1,5 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
+import Ferrywick.Ui
 
 // The layer above the window that holds at most one side panel: a scrim that
 // closes it on a click, and the panel sliding in from the right.
@@ -65,6 +64,9 @@ Item {
         }
     }
 
+    // Loader makes its item in a context of its own, which Qt 6.4 refuses for components
+    // bound to their file; these pages reach the view's properties through its ids.
+    // qmllint disable unqualified
     Component {
         id: pickerComponent
         HostPickerPanel {
@@ -89,6 +91,7 @@ Item {
             appState: panelLayer.appState
         }
     }
+    // qmllint enable unqualified
 
     // A new panel, or the editor for another host, always starts fresh.
     readonly property string panelKey: panel + "\n" + (panel === "editHost" ? appState.activePanelHost : "")

@@ -1,4 +1,5 @@
 import QtQuick
+import Ferrywick.Ui
 
 // The column of page buttons; choosing any page also closes a side panel.
 Rectangle {

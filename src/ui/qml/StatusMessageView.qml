@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Ferrywick.Ui
 
 // One outcome line: green with a check for a success, the error look for
 // everything else; a web address in it becomes a link line below.

@@ -148,10 +148,12 @@ Item {
             fixture.writeHosts(["vps", "db"]);
             state.setSettingsField("host", "  vps\n");
             const rows = findChild(createTemporaryObject(hostsPage, root, { "appState": state }), "hostRows");
-            verify(rows.itemAt(0).isSelected);
-            verify(findChild(rows.itemAt(0), "selectedMark").visible);
-            verify(!rows.itemAt(1).isSelected);
-            verify(!findChild(rows.itemAt(1), "selectedMark").visible);
+            // The list is sorted by name: db, then vps.
+            compare(rows.itemAt(1).alias, "vps");
+            verify(rows.itemAt(1).isSelected);
+            verify(findChild(rows.itemAt(1), "selectedMark").visible);
+            verify(!rows.itemAt(0).isSelected);
+            verify(!findChild(rows.itemAt(0), "selectedMark").visible);
         }
 
         function test_saveError_keepsEditorOpenInRed() {
@@ -169,7 +171,7 @@ Item {
             compare(state.activePanel, "addHost");
             const message = findChild(editor, "localMessage");
             verify(message.visible);
-            compare(message.text, "Port must be a number.");
+            compare(message.text, "Port must be a whole number from 1 to 65535.");
             verify(Qt.colorEqual(message.color, Theme.red));
             compare(state.statusText, message.text);
             compare(fixture.sshConfigText, config);
