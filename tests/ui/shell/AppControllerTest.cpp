@@ -145,7 +145,7 @@ private slots:
     void closingWithoutATrayQuits() {
         ControllerUnderTest c;
         c.trayPresent = false;
-        c.launch("ItemRoot.qml");
+        c.launch("WindowRoot.qml");
         QSignalSpy quitRequests(c.controller.get(), &AppController::quitRequested);
         QQuickWindow* window = c.window();
 
@@ -164,7 +164,7 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         ControllerUnderTest c;
         c.showNotifications = true;
-        c.launch("ItemRoot.qml", &server);
+        c.launch("WindowRoot.qml", &server);
         AppState& state = c.controller->state();
         state.setOn(true);
         QTRY_VERIFY_WITH_TIMEOUT(state.isOn(), 30000);
@@ -199,7 +199,7 @@ private slots:
         SshServer server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         ControllerUnderTest c;
-        c.launch("ItemRoot.qml", &server);
+        c.launch("WindowRoot.qml", &server);
         AppState& state = c.controller->state();
         state.setOn(true);
         QTRY_VERIFY_WITH_TIMEOUT(state.isOn(), 30000);
@@ -218,7 +218,7 @@ private slots:
         QFETCH(bool, trayPresent);
         ControllerUnderTest c;
         c.trayPresent = trayPresent;
-        c.launch("ItemRoot.qml");
+        c.launch("WindowRoot.qml");
         QVERIFY(QTest::qWaitForWindowActive(c.window()));
         QSignalSpy quitRequests(c.controller.get(), &AppController::quitRequested);
         QTest::keyClick(c.window(), Qt::Key_Q, Qt::ControlModifier);
