@@ -15,7 +15,7 @@ RUNTIME_PACKAGES=(
 )
 TEST_PACKAGES=(
   qml6-module-qttest openssh-server cron xvfb xauth xclip xdotool trayer
-  sway wl-clipboard desktop-file-utils man-db dbus-daemon
+  sway wl-clipboard desktop-file-utils man-db dbus-daemon dbus at-spi2-core python3-pyatspi
 )
 
 # apt-get that waits for another package manager (unattended upgrades, a second run) to finish

@@ -16,3 +16,11 @@ start_xvfb
 
 mkdir -p "$FERRYWICK_ROOT/docs"
 DISPLAY="$XVFB_DISPLAY" "$build_dir/tools/screenshots/ferrywick_screenshots" "$FERRYWICK_ROOT/docs"
+# The same window at 150 % and 200 %: the states where large text and a low window
+# matter most. At 200 % the 1280 x 1024 screen leaves the window 512 points high.
+scaled_shots=(paste-error paste-error-badge paste-recent-tray hosts host-editor-edit host-delete-dialog settings)
+for scale in 150 200; do
+  out="$FERRYWICK_ROOT/docs/scale-$scale"
+  DISPLAY="$XVFB_DISPLAY" QT_SCALE_FACTOR="$(printf '%d.%02d' $((scale / 100)) $((scale % 100)))" \
+    "$build_dir/tools/screenshots/ferrywick_screenshots" "$out" "${scaled_shots[@]}"
+done

@@ -82,8 +82,13 @@ void AppState::setRemoteDir(const QString& remoteDir, const QString& alias) {
     setSettings(updated);
 }
 
-void AppState::openSSHConfig() {
+Outcome AppState::openSSHConfig() {
     const QString path = SSHConfigEditor(m_sshConfigPath).ensureSSHConfig();
     if (!m_fileOpener.open(path))
-        setStatus(QStringLiteral("Could not open %1.").arg(path), StatusKind::error);
+        return Outcome::failure(QStringLiteral("Could not open %1.").arg(path));
+    return Outcome::success(QString());
+}
+
+void AppState::showOutcome(const QString& message, bool ok) {
+    setStatus(message, ok ? StatusKind::success : StatusKind::error);
 }

@@ -120,7 +120,11 @@ public:
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
     Q_INVOKABLE void reloadHosts();
     // Creates ~/.ssh/config when missing and opens it in the user's editor.
-    Q_INVOKABLE void openSSHConfig();
+    // Opens ~/.ssh/config (created if missing) in the desktop's editor; the outcome is for
+    // the view to show where the user asked.
+    Q_INVOKABLE Outcome openSSHConfig();
+    // The status line for the outcome of something done in the window, in its kind.
+    Q_INVOKABLE void showOutcome(const QString& message, bool ok);
     // The remote folder uploads for that host go to (views read `settings` too, to follow changes).
     Q_INVOKABLE QString remoteDirFor(const QString& host) const { return m_settings.remoteDirFor(host); }
 

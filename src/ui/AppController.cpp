@@ -171,19 +171,26 @@ void AppController::createMainWindow() {
         m_mainWindow = new QQuickWindow();
     }
 
-    const QSize size(windowSize, windowSize);
-    m_mainWindow->setTitle(QStringLiteral("Ferrywick"));
-    m_mainWindow->resize(size);
-    m_mainWindow->setMinimumSize(size);
-    m_mainWindow->setMaximumSize(size);
-    if (m_windowPosition) {
-        m_mainWindow->setPosition(*m_windowPosition);
-    } else if (QScreen* screen =
-                   m_mainWindow->screen() ? m_mainWindow->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        m_mainWindow->setPosition(area.x() + (area.width() - windowSize) / 2,
-                                  area.y() + (area.height() - windowSize) / 2);
+    // The width is fixed; the height may shrink so that the window fits a small or
+    // highly scaled screen, and the pages scroll what no longer fits.
+    QSize size(windowSize, windowSize);
+    QSize minimum(windowSize, minimumWindowHeight);
+    QRect area;
+    if (QScreen* screen = m_mainWindow->screen() ? m_mainWindow->screen() : QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid()) {
+        size = size.boundedTo(area.size());
+        minimum = minimum.boundedTo(area.size());
     }
+    m_mainWindow->setTitle(QStringLiteral("Ferrywick"));
+    m_mainWindow->setMinimumSize(minimum);
+    m_mainWindow->setMaximumSize(QSize(size.width(), QWINDOWSIZE_MAX));
+    m_mainWindow->resize(size);
+    if (m_windowPosition)
+        m_mainWindow->setPosition(*m_windowPosition);
+    else if (area.isValid())
+        m_mainWindow->setPosition(area.x() + (area.width() - size.width()) / 2,
+                                  area.y() + (area.height() - size.height()) / 2);
     m_mainWindow->installEventFilter(this);
 
     // Nothing is drawn while the window is hidden, which is most of the time.

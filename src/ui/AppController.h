@@ -48,6 +48,8 @@ public:
     static Parts systemParts();
     static QUrl defaultMainQml();
     static constexpr int windowSize = 640;
+    // The window may be made this low; lower only where the screen is lower still.
+    static constexpr int minimumWindowHeight = 560;
 
     // Creates the state (which loads everything and may turn paste mode back on),
     // then the updater. Nothing is shown before launch().

@@ -5,12 +5,15 @@
 
 #include <cstdio>
 
-// Usage: ferrywick_screenshots <output folder>
+// Usage: ferrywick_screenshots <output folder> [shot name ...]
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fputs("usage: ferrywick_screenshots <output folder>\n", stderr);
+    if (argc < 2) {
+        std::fputs("usage: ferrywick_screenshots <output folder> [shot name ...]\n", stderr);
         return 2;
     }
+    QStringList only;
+    for (int i = 2; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]);
     QTemporaryDir home;
     if (!ScreenshotStudio::isolateHome(home)) {
         std::fputs("ferrywick_screenshots: cannot create a temporary HOME\n", stderr);
@@ -22,7 +25,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Ferrywick"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    ScreenshotStudio studio{QDir(QString::fromLocal8Bit(argv[1]))};
+    ScreenshotStudio studio{QDir(QString::fromLocal8Bit(argv[1])), only};
     const bool ok = studio.run();
     for (const QString& file : studio.written())
         std::printf("%s\n", qPrintable(file));

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -38,8 +39,9 @@ bool writeFile(const QString& path, const QByteArray& content, QFileDevice::Perm
 
 } // namespace
 
-ScreenshotStudio::ScreenshotStudio(QDir outputDir)
-    : m_outputDir(std::move(outputDir)) {}
+ScreenshotStudio::ScreenshotStudio(QDir outputDir, QStringList only)
+    : m_outputDir(std::move(outputDir))
+    , m_only(std::move(only)) {}
 
 ScreenshotStudio::~ScreenshotStudio() {
     if (m_controller && m_controller->state().isOn())
@@ -197,6 +199,18 @@ bool ScreenshotStudio::shootErrorStatus() {
     settle();
     if (!shoot(QStringLiteral("paste-error")))
         return false;
+    // The pointer on the failed badge shows why the host is not ready.
+    if (QQuickItem* badge = m_controller->mainWindow()->contentItem()->findChild<QQuickItem*>(
+            QStringLiteral("readinessBadge"))) {
+        const QPointF centre = badge->mapToScene(QPointF(badge->width() / 2, badge->height() / 2));
+        QCursor::setPos(m_controller->mainWindow()->screen(),
+                        m_controller->mainWindow()->mapToGlobal(centre.toPoint()));
+        settle();
+        const bool shot = shoot(QStringLiteral("paste-error-badge"));
+        QCursor::setPos(m_controller->mainWindow()->screen(), QPoint(0, 0));
+        if (!shot)
+            return false;
+    }
 
     state().selectHost(QStringLiteral("devbox"));
     state().setOn(true);
@@ -224,6 +238,15 @@ bool ScreenshotStudio::shootHosts() {
     settle();
     if (!shoot(QStringLiteral("host-editor-edit")))
         return false;
+
+    // The confirmation only: Escape leaves the entry in place.
+    if (!press(QStringLiteral("deleteButton")))
+        return false;
+    settle();
+    if (!shoot(QStringLiteral("host-delete-dialog")))
+        return false;
+    QTest::keyClick(m_controller->mainWindow(), Qt::Key_Escape);
+    settle();
 
     state().closePanel();
     if (!writeSshConfig(moreHosts))
@@ -297,7 +320,18 @@ void ScreenshotStudio::settle() {
     QTest::qWait(900);
 }
 
+bool ScreenshotStudio::press(const QString& objectName) {
+    QObject* button = m_controller->mainWindow()->contentItem()->findChild<QObject*>(objectName);
+    if (!button || !QMetaObject::invokeMethod(button, "clicked")) {
+        m_error = QStringLiteral("No button %1 to press.").arg(objectName);
+        return false;
+    }
+    return true;
+}
+
 bool ScreenshotStudio::shoot(const QString& name) {
+    if (!m_only.isEmpty() && !m_only.contains(name))
+        return true;
     const QImage image = m_controller->mainWindow()->grabWindow().convertToFormat(QImage::Format_RGB888);
     const QString path = m_outputDir.filePath(name + QStringLiteral(".png"));
     QImageWriter writer(path, "png");

@@ -18,7 +18,9 @@ class SshServer;
 // a temporary HOME; the clipboard is an in-memory one so the desktop's is left alone.
 class ScreenshotStudio {
 public:
-    explicit ScreenshotStudio(QDir outputDir);
+    // With `only` not empty, just the shots of those names are written (the window still
+    // goes through every state, since each builds on the one before).
+    explicit ScreenshotStudio(QDir outputDir, QStringList only = {});
     ~ScreenshotStudio();
     ScreenshotStudio(const ScreenshotStudio&) = delete;
     ScreenshotStudio& operator=(const ScreenshotStudio&) = delete;
@@ -47,7 +49,11 @@ private:
     bool shoot(const QString& name);
     AppState& state();
 
+    // Presses a button of the window found by its object name, as a click would.
+    bool press(const QString& objectName);
+
     QDir m_outputDir;
+    QStringList m_only;
     QTemporaryDir m_workDir;
     QString m_gatePath;
     std::unique_ptr<SshServer> m_server;

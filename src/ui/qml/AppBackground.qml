@@ -30,10 +30,17 @@ Item {
         first: Theme.violet.window1
         second: Theme.violet.window2
     }
-    Diagonal {
-        first: Theme.teal.window1
-        second: Theme.teal.window2
+    Item {
+        anchors.fill: parent
         opacity: background.phase === "on" ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: Theme.phaseDuration; easing.type: Easing.InOutQuad } }
+        Diagonal {
+            first: Theme.teal.window1
+            second: Theme.teal.window2
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, Theme.tealVeilOpacity)
+        }
     }
 }

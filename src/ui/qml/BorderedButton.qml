@@ -14,6 +14,9 @@ AbstractButton {
     property real minimumHeight: 30
 
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: text
     implicitWidth: Math.max(minimumWidth, label.implicitWidth + 24)
     implicitHeight: Math.max(minimumHeight, label.implicitHeight + 12)
     opacity: enabled ? 1 : 0.4
@@ -32,7 +35,7 @@ AbstractButton {
             Text {
                 visible: control.text !== ""
                 text: control.text
-                font.pixelSize: Theme.bodySize
+                font.pointSize: Theme.bodySize
                 font.weight: Font.Medium
                 color: control.labelColor
             }
@@ -43,6 +46,10 @@ AbstractButton {
         color: Theme.withAlpha(control.tint, control.tintOpacity * (control.pressed ? 1.6 : (control.hovered ? 1.3 : 1)))
         border.width: 1
         border.color: Theme.withAlpha(control.tint, control.tintOpacity * 0.8)
+    }
+    FocusRing {
+        shown: control.visualFocus
+        cornerRadius: 8
     }
     HoverHandler {
         enabled: control.enabled

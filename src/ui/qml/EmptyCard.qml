@@ -19,7 +19,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: card.title
-            font.pixelSize: Theme.headlineSize
+            font.pointSize: Theme.headlineSize
             font.weight: Font.DemiBold
             color: "white"
             wrapMode: Text.WordWrap
@@ -27,8 +27,8 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: card.subtitle
-            font.pixelSize: Theme.bodySize
-            color: Theme.white(0.62)
+            font.pointSize: Theme.bodySize
+            color: Theme.white(Theme.emptyCardTextOpacity)
             wrapMode: Text.WordWrap
         }
     }

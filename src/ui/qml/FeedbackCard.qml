@@ -10,6 +10,8 @@ HoverCardButton {
     property string url
 
     onClicked: Qt.openUrlExternally(url)
+    Accessible.name: title
+    Accessible.description: subtitle
 
     contentItem: Rectangle {
         implicitHeight: Math.max(78, row.implicitHeight + 32)
@@ -30,15 +32,15 @@ HoverCardButton {
                 Text {
                     Layout.fillWidth: true
                     text: card.title
-                    font.pixelSize: Theme.headlineSize
+                    font.pointSize: Theme.headlineSize
                     font.weight: Font.DemiBold
                     color: "white"
                 }
                 Text {
                     Layout.fillWidth: true
                     text: card.subtitle
-                    font.pixelSize: Theme.calloutSize
-                    color: Theme.white(0.62)
+                    font.pointSize: Theme.calloutSize
+                    color: Theme.white(Theme.rowTextOpacity)
                     wrapMode: Text.WordWrap
                 }
             }

@@ -1,18 +1,22 @@
 import QtQuick
 import QtQuick.Layouts
 
-Item {
+Flickable {
     id: page
 
     readonly property string reviewFormUrl: "https://ferrywick.app/feedback/idea"
     readonly property string bugFormUrl: "https://ferrywick.app/feedback/bug"
 
+    contentHeight: Math.max(height, column.implicitHeight + 56)
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+
     ColumnLayout {
-        anchors.fill: parent
-        anchors.topMargin: 30
-        anchors.leftMargin: 30
-        anchors.rightMargin: 30
-        anchors.bottomMargin: 26
+        id: column
+        x: 30
+        y: 30
+        width: page.width - 60
+        height: page.contentHeight - 56
         spacing: 18
 
         PageHeader {

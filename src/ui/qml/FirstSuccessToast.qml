@@ -50,14 +50,14 @@ Item {
             spacing: 2
             Text {
                 text: "You\u2019re set."
-                font.pixelSize: Theme.headlineSize
+                font.pointSize: Theme.headlineSize
                 font.weight: Font.DemiBold
                 color: "white"
             }
             Text {
                 text: "Paste in your terminal with Ctrl + Shift + V."
-                font.pixelSize: Theme.captionSize
-                color: Theme.white(0.64)
+                font.pointSize: Theme.captionSize
+                color: Theme.white(Theme.cardTextOpacity)
             }
         }
     }

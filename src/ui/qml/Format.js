@@ -7,6 +7,12 @@ function trimmed(text) {
     return text === undefined || text === null ? "" : String(text).trim();
 }
 
+// The path with a zero-width space after every "/", "-", "_" and ".", so a long path
+// wraps at those marks rather than inside a word. For display only: copy the original.
+function breakablePath(path) {
+    return String(path).replace(/([\/\-_.])/g, "$1\u200b");
+}
+
 // Whole minutes since the date: "now" under one minute (and for future dates),
 // "—" when the stored date is unreadable.
 function relativeMinutes(date, now) {

@@ -6,6 +6,7 @@ Switch {
     id: control
 
     padding: 0
+    Accessible.role: Accessible.CheckBox
     indicator: Rectangle {
         implicitWidth: 40
         implicitHeight: 24
@@ -24,6 +25,10 @@ Switch {
             color: "white"
             Behavior on x { NumberAnimation { duration: Theme.hoverDuration } }
         }
+    }
+    FocusRing {
+        shown: control.visualFocus
+        cornerRadius: 12
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 }

@@ -12,6 +12,8 @@ HoverCardButton {
     readonly property bool hasAliases: appState.sshHosts.length > 0
 
     onClicked: appState.openPanel("hostPicker", "")
+    Accessible.name: titleText.text
+    Accessible.description: subtitleText.text + (badge.label !== "" ? ". " + badge.label + (badge.reason !== "" ? ": " + badge.reason : "") : "")
 
     contentItem: Rectangle {
         implicitHeight: Math.max(76, row.implicitHeight + 32)
@@ -29,27 +31,30 @@ HoverCardButton {
                 Layout.fillWidth: true
                 spacing: 3
                 Text {
+                    id: titleText
                     objectName: "hostCardTitle"
                     Layout.fillWidth: true
                     text: card.host !== "" ? card.host : (card.hasAliases ? "Choose SSH host" : "Add a host")
-                    font.pixelSize: Theme.headlineSize
+                    font.pointSize: Theme.headlineSize
                     font.weight: Font.DemiBold
                     color: "white"
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
                 Text {
+                    id: subtitleText
                     objectName: "hostCardSubtitle"
                     Layout.fillWidth: true
                     text: card.host !== "" ? card.appState.settings && card.appState.remoteDirFor(card.host)
                         : (card.hasAliases ? "Use an existing ~/.ssh/config alias" : "Create your first SSH connection")
-                    font.pixelSize: Theme.calloutSize
-                    color: Theme.white(0.58)
+                    font.pointSize: Theme.calloutSize
+                    color: Theme.white(Theme.cardTextOpacity)
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
             }
             ReadinessBadge {
+                id: badge
                 objectName: "readinessBadge"
                 readiness: card.host !== "" ? card.appState.readinessByHost[card.host] : undefined
             }

@@ -5,8 +5,9 @@ import QtQuick.Templates as T
 import Ferrywick.Ui
 import "Format.js" as Format
 
-// Adds or edits one Host entry of ~/.ssh/config. The input stays until a save
-// succeeds; every outcome also goes to the status line.
+// Adds or edits one Host entry of ~/.ssh/config. The input stays until a save or a
+// delete succeeds; a failure stays in view here, and every outcome also goes to
+// the status line.
 Item {
     id: editor
 
@@ -20,10 +21,19 @@ Item {
     property string hostPendingDelete
 
     signal closeRequested
-    signal messagePosted(string message)
+    signal outcomePosted(string message, bool ok)
 
     readonly property bool isEdit: mode === "edit"
     readonly property bool canSave: Format.trimmed(aliasField.text) !== "" && Format.trimmed(hostNameField.text) !== ""
+
+    function focusFirst() {
+        aliasField.forceActiveFocus(Qt.TabFocusReason);
+    }
+
+    function saveIfAllowed() {
+        if (canSave)
+            save();
+    }
 
     function load() {
         if (isEdit) {
@@ -42,21 +52,24 @@ Item {
         }
     }
 
-    function save() {
-        const result = appState.saveSSHConnectionFromView(isEdit ? editedAlias : "", aliasField.text, hostNameField.text,
-                                                          userField.text, portField.text, remoteDirField.text);
+    function show(result) {
         localMessage = result.message;
         messageIsSuccess = result.ok;
-        messagePosted(result.message);
+        outcomePosted(result.message, result.ok);
         if (result.ok)
             closeRequested();
     }
 
+    function save() {
+        show(appState.saveSSHConnectionFromView(isEdit ? editedAlias : "", aliasField.text, hostNameField.text,
+                                                userField.text, portField.text, remoteDirField.text));
+    }
+
+    // A refused delete leaves the editor open with the reason, like a refused save.
     function confirmDelete() {
         const alias = hostPendingDelete;
         hostPendingDelete = "";
-        messagePosted(appState.deleteSSHConnectionFromView(alias).message);
-        closeRequested();
+        show(appState.deleteSSHConnectionFromView(alias));
     }
 
     Component.onCompleted: load()
@@ -82,14 +95,14 @@ Item {
                 Text {
                     objectName: "editorTitle"
                     text: editor.isEdit ? "Edit SSH Connection" : "Add SSH Connection"
-                    font.pixelSize: Theme.title2Size
+                    font.pointSize: Theme.title2Size
                     font.weight: Font.DemiBold
                     color: "white"
                 }
                 Text {
                     text: "SSH config entry and upload folder"
-                    font.pixelSize: Theme.bodySize
-                    color: Theme.white(0.60)
+                    font.pointSize: Theme.bodySize
+                    color: Theme.white(Theme.panelTextOpacity)
                 }
             }
             Item { Layout.fillWidth: true }
@@ -104,12 +117,14 @@ Item {
             spacing: 10
             DarkTextField {
                 id: aliasField
+                onAccepted: editor.saveIfAllowed()
                 objectName: "aliasField"
                 Layout.fillWidth: true
                 placeholderText: "Name, e.g. my-vps"
             }
             DarkTextField {
                 id: hostNameField
+                onAccepted: editor.saveIfAllowed()
                 objectName: "hostNameField"
                 Layout.fillWidth: true
                 placeholderText: "Server host or IP"
@@ -119,12 +134,14 @@ Item {
                 spacing: 10
                 DarkTextField {
                     id: userField
+                onAccepted: editor.saveIfAllowed()
                     objectName: "userField"
                     Layout.fillWidth: true
                     placeholderText: "User (optional)"
                 }
                 DarkTextField {
                     id: portField
+                onAccepted: editor.saveIfAllowed()
                     objectName: "portField"
                     Layout.preferredWidth: 94
                     placeholderText: "Port"
@@ -132,17 +149,19 @@ Item {
             }
             DarkTextField {
                 id: remoteDirField
+                onAccepted: editor.saveIfAllowed()
                 objectName: "remoteDirField"
                 Layout.fillWidth: true
                 placeholderText: editor.appState.settings.remoteDir || ""
+                Accessible.name: "Remote folder"
             }
         }
 
         Text {
             Layout.fillWidth: true
             text: "Remote folder is per host. Leave it as the default unless this VPS needs a different path."
-            font.pixelSize: Theme.calloutSize
-            color: Theme.white(0.60)
+            font.pointSize: Theme.calloutSize
+            color: Theme.white(Theme.panelTextOpacity)
             wrapMode: Text.WordWrap
         }
 
@@ -151,8 +170,8 @@ Item {
             Layout.fillWidth: true
             visible: editor.localMessage !== ""
             text: editor.localMessage
-            font.pixelSize: Theme.calloutSize
-            color: editor.messageIsSuccess ? Theme.green : Theme.red
+            font.pointSize: Theme.calloutSize
+            color: editor.messageIsSuccess ? Theme.green : Theme.errorColor
             wrapMode: Text.WordWrap
         }
 
@@ -184,26 +203,77 @@ Item {
         }
     }
 
+    // The confirmation in the window's own look; Escape or Cancel leaves everything as it was.
     Dialog {
         id: deleteDialog
         objectName: "deleteDialog"
         parent: T.Overlay.overlay
         anchors.centerIn: parent
+        width: Math.min(380, parent ? parent.width - 48 : 380)
         modal: true
+        focus: true
+        padding: 22
+        topPadding: 4
         title: "Delete SSH connection?"
+        onOpened: cancelDeleteButton.forceActiveFocus(Qt.TabFocusReason)
         onClosed: editor.hostPendingDelete = ""
 
-        footer: DialogButtonBox {
-            Button {
-                objectName: "confirmDeleteButton"
-                text: "Delete " + editor.hostPendingDelete
-                palette.buttonText: Theme.red
-                onClicked: editor.confirmDelete()
+        Accessible.role: Accessible.Dialog
+        Accessible.name: title
+
+        T.Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.5)
+        }
+        background: PanelBackground {
+            phase: editor.phase
+            cornerRadius: 14
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.white(0.14)
             }
-            Button {
+        }
+        header: Text {
+            objectName: "deleteDialogTitle"
+            leftPadding: 22
+            rightPadding: 22
+            topPadding: 20
+            text: deleteDialog.title
+            font.pointSize: Theme.title3Size
+            font.weight: Font.DemiBold
+            color: "white"
+            wrapMode: Text.Wrap
+        }
+        contentItem: Item {}
+        footer: RowLayout {
+            spacing: 10
+            Item { Layout.fillWidth: true }
+            BorderedButton {
+                id: cancelDeleteButton
                 objectName: "cancelDeleteButton"
+                Layout.bottomMargin: 20
                 text: "Cancel"
+                minimumWidth: 86
+                minimumHeight: 34
                 onClicked: deleteDialog.close()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+            }
+            BorderedButton {
+                objectName: "confirmDeleteButton"
+                Layout.rightMargin: 22
+                Layout.bottomMargin: 20
+                Layout.maximumWidth: deleteDialog.width - 160
+                text: "Delete " + editor.hostPendingDelete
+                tint: Theme.red
+                tintOpacity: 0.2
+                labelColor: Theme.errorColor
+                minimumHeight: 34
+                onClicked: editor.confirmDelete()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
             }
         }
     }

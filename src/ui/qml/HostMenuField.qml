@@ -14,6 +14,10 @@ AbstractButton {
     signal hostChosen(string host)
 
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: "Current SSH target"
+    Accessible.description: selectedHost !== "" ? selectedHost : "Choose host"
     implicitWidth: 180
     implicitHeight: 42
     onClicked: menu.open()
@@ -24,7 +28,7 @@ AbstractButton {
             Layout.fillWidth: true
             Layout.leftMargin: 12
             text: field.selectedHost !== "" ? field.selectedHost : "Choose host"
-            font.pixelSize: Theme.calloutSize
+            font.pointSize: Theme.calloutSize
             font.weight: Font.Medium
             color: "white"
             elide: Text.ElideRight
@@ -46,6 +50,9 @@ AbstractButton {
             GradientStop { position: 1; color: Theme.white(0.08) }
         }
     }
+    FocusRing {
+        shown: field.visualFocus
+    }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     component Choice: MenuItem {
@@ -65,7 +72,7 @@ AbstractButton {
             Text {
                 Layout.fillWidth: true
                 text: choice.text
-                font.pixelSize: Theme.calloutSize
+                font.pointSize: Theme.calloutSize
                 color: "white"
                 elide: Text.ElideRight
             }

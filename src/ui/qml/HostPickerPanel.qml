@@ -14,6 +14,18 @@ Item {
     readonly property string selected: Format.trimmed(appState.settings.host)
     readonly property bool useGrid: appState.sshHosts.length >= 7
 
+    // The selected host's button when there is one, else the first host, else Close.
+    function focusFirst() {
+        const buttons = useGrid ? gridRepeater : listRepeater;
+        let target = null;
+        for (let i = 0; i < buttons.count; ++i) {
+            const button = buttons.itemAt(i);
+            if (button && (target === null || button.modelData === selected))
+                target = button;
+        }
+        (target || closeButton).forceActiveFocus(Qt.TabFocusReason);
+    }
+
     function choose(alias) {
         appState.selectHost(alias);
         appState.closePanel();
@@ -35,18 +47,19 @@ Item {
                 spacing: 4
                 Text {
                     text: "Choose Host"
-                    font.pixelSize: Theme.title2Size
+                    font.pointSize: Theme.title2Size
                     font.weight: Font.DemiBold
                     color: "white"
                 }
                 Text {
                     text: "From ~/.ssh/config"
-                    font.pixelSize: Theme.bodySize
-                    color: Theme.white(0.62)
+                    font.pointSize: Theme.bodySize
+                    color: Theme.white(Theme.panelTextOpacity)
                 }
             }
             Item { Layout.fillWidth: true }
             CloseButton {
+                id: closeButton
                 objectName: "closeButton"
                 Layout.alignment: Qt.AlignTop
                 onClicked: panel.appState.closePanel()
@@ -74,12 +87,15 @@ Item {
                 spacing: 10
                 visible: !panel.useGrid
                 Repeater {
+                    id: listRepeater
                     model: panel.useGrid ? [] : panel.appState.sshHosts
                     HoverCardButton {
                         id: listChoice
                         required property string modelData
                         objectName: "hostChoice"
                         width: list.width
+                        Accessible.name: listChoice.modelData
+                        Accessible.description: listChoice.modelData === panel.selected ? "Selected" : ""
                         onClicked: panel.choose(modelData)
                         contentItem: Rectangle {
                             implicitHeight: Math.max(62, summary.implicitHeight + 24)
@@ -94,7 +110,7 @@ Item {
                                 anchors.margins: 12
                                 alias: listChoice.modelData
                                 subtitle: panel.appState.settings && panel.appState.remoteDirFor(listChoice.modelData)
-                                subtitleOpacity: 0.56
+                                subtitleOpacity: Theme.rowTextOpacity
                                 isSelected: listChoice.modelData === panel.selected
                             }
                         }
@@ -111,12 +127,15 @@ Item {
                 visible: panel.useGrid
                 readonly property real cellWidth: Math.max(10, (width - 2 * spacing) / 3)
                 Repeater {
+                    id: gridRepeater
                     model: panel.useGrid ? panel.appState.sshHosts : []
                     HoverCardButton {
                         id: gridChoice
                         required property string modelData
                         objectName: "hostChoice"
                         width: grid.cellWidth
+                        Accessible.name: gridChoice.modelData
+                        Accessible.description: gridChoice.modelData === panel.selected ? "Selected" : ""
                         onClicked: panel.choose(modelData)
                         contentItem: Rectangle {
                             implicitHeight: Math.max(104, tile.implicitHeight + 20)
@@ -147,14 +166,14 @@ Item {
                                     width: parent.width
                                     horizontalAlignment: Text.AlignHCenter
                                     text: gridChoice.modelData
-                                    font.pixelSize: Theme.captionSize
+                                    font.pointSize: Theme.captionSize
                                     font.weight: Font.DemiBold
                                     color: "white"
                                     wrapMode: Text.WrapAnywhere
                                     maximumLineCount: 2
                                     elide: Text.ElideRight
                                     fontSizeMode: Text.HorizontalFit
-                                    minimumPixelSize: Math.round(Theme.captionSize * 0.76)
+                                    minimumPointSize: Theme.captionSize * 0.76
                                 }
                             }
                         }

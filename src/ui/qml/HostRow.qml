@@ -24,6 +24,8 @@ Rectangle {
         HoverCardButton {
             objectName: "selectButton"
             Layout.fillWidth: true
+            Accessible.name: row.alias
+            Accessible.description: (row.isSelected ? "Selected. " : "") + row.appState.remoteDirFor(row.alias)
             onClicked: {
                 row.appState.selectHost(row.alias);
                 if (row.appState.selectedPage !== "paste")
@@ -39,6 +41,7 @@ Rectangle {
             objectName: "editButton"
             systemImage: "pencil"
             toolTip: "Edit host"
+            Accessible.name: "Edit host " + row.alias
             onClicked: row.appState.openPanel("editHost", row.alias)
         }
     }

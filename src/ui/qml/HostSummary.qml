@@ -8,7 +8,7 @@ RowLayout {
     property string alias
     property string subtitle
     property bool isSelected: false
-    property real subtitleOpacity: 0.58
+    property real subtitleOpacity: Theme.rowTextOpacity
 
     spacing: 12
 
@@ -19,7 +19,7 @@ RowLayout {
         Text {
             Layout.fillWidth: true
             text: summary.alias
-            font.pixelSize: Theme.headlineSize
+            font.pointSize: Theme.headlineSize
             font.weight: Font.DemiBold
             color: "white"
             elide: Text.ElideRight
@@ -28,7 +28,7 @@ RowLayout {
         Text {
             Layout.fillWidth: true
             text: summary.subtitle
-            font.pixelSize: Theme.calloutSize
+            font.pointSize: Theme.calloutSize
             color: Theme.white(summary.subtitleOpacity)
             elide: Text.ElideRight
             maximumLineCount: 1

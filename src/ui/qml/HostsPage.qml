@@ -9,6 +9,10 @@ Flickable {
 
     required property AppState appState
     required property string phase
+    // {message, ok} of the last host edit or config opening, or null.
+    property var outcome: null
+
+    signal outcomePosted(string message, bool ok)
 
     contentHeight: column.implicitHeight + 56
     clip: true
@@ -87,8 +91,19 @@ Flickable {
                 systemImage: "doc"
                 minimumWidth: 132
                 minimumHeight: 34
-                onClicked: page.appState.openSSHConfig()
+                onClicked: {
+                    const result = page.appState.openSSHConfig();
+                    page.outcomePosted(result.message, result.ok);
+                }
             }
+        }
+
+        StatusMessageView {
+            objectName: "hostsOutcome"
+            Layout.fillWidth: true
+            visible: page.outcome !== null && page.outcome.message !== ""
+            message: page.outcome ? page.outcome.message : ""
+            isSuccess: page.outcome ? page.outcome.ok : false
         }
     }
 }

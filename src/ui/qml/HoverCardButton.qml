@@ -9,6 +9,8 @@ AbstractButton {
     property real cornerRadius: 14
 
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
     padding: 0
     background: null
     scale: pressed ? 0.985 : (hovered ? 1.012 : 1)
@@ -22,6 +24,10 @@ AbstractButton {
         color: "white"
         opacity: control.hovered ? 0.045 : 0
         Behavior on opacity { NumberAnimation { duration: Theme.hoverDuration; easing.type: Easing.InOutQuad } }
+    }
+    FocusRing {
+        shown: control.visualFocus
+        cornerRadius: control.cornerRadius
     }
     HoverHandler {
         enabled: control.enabled

@@ -9,6 +9,9 @@ AbstractButton {
     property string toolTip
 
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: toolTip
     implicitWidth: 38
     implicitHeight: 38
     scale: pressed ? 0.94 : (hovered ? 1.06 : 1)
@@ -29,6 +32,9 @@ AbstractButton {
         border.width: 1
         border.color: Theme.white(control.hovered ? 0.30 : 0.12)
         Behavior on color { ColorAnimation { duration: Theme.hoverDuration } }
+    }
+    FocusRing {
+        shown: control.visualFocus
     }
     HoverHandler {
         enabled: control.enabled

@@ -6,7 +6,7 @@ Text {
     property int size: 20
 
     font.family: Icons.family
-    font.pixelSize: size
+    font.pixelSize: Math.round(size * Theme.textScale)
     text: Icons.glyph(symbol)
     color: "white"
     horizontalAlignment: Text.AlignHCenter

@@ -15,8 +15,7 @@ Window {
     height: 640
     minimumWidth: 640
     maximumWidth: 640
-    minimumHeight: 640
-    maximumHeight: 640
+    minimumHeight: 560
     color: "#0d082e"
 
     MainWindowView {

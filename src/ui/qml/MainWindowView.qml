@@ -4,7 +4,7 @@ import "Format.js" as Format
 
 // The main window's content: sidebar and page, the first-success notice, the
 // side-panel layer and the drop target for files.
-Item {
+FocusScope {
     id: root
 
     required property AppState appState
@@ -12,7 +12,33 @@ Item {
     property string appVersion
 
     readonly property string phase: appState.connectionPhase
+    readonly property bool panelShown: appState.activePanel !== ""
     property bool isDropTargeted: false
+    // The last outcome of a host edit or of opening the config file, shown on the Hosts
+    // page where the user acted; a new page starts without one.
+    property var hostsOutcome: null
+    Connections {
+        target: root.appState
+        function onSelectedPageChanged() {
+            root.hostsOutcome = null;
+        }
+    }
+
+    function showHostsOutcome(message, ok) {
+        hostsOutcome = { "message": message, "ok": ok };
+        appState.showOutcome(message, ok);
+    }
+
+    focus: true
+    // Escape closes the open panel; an open dialog takes Escape itself first.
+    Keys.onEscapePressed: event => {
+        if (panelShown) {
+            appState.closePanel();
+            event.accepted = true;
+        } else {
+            event.accepted = false;
+        }
+    }
 
     // Uploads every local file of a drop at once; false when the drop holds none.
     function handleDrop(urls) {
@@ -28,6 +54,29 @@ Item {
         return true;
     }
 
+    // A control that takes the keyboard focus outside the scrolled part of a page or
+    // panel scrolls into view.
+    function revealFocus() {
+        const item = Window.activeFocusItem;
+        for (let p = item ? item.parent : null; p; p = p.parent) {
+            const flick = p.parent;
+            if (!flick || flick.contentItem !== p || flick.flicking === undefined)
+                continue;
+            const top = item.mapToItem(p, 0, 0).y;
+            if (top < flick.contentY)
+                flick.contentY = Math.max(0, top - 8);
+            else if (top + item.height > flick.contentY + flick.height)
+                flick.contentY = Math.max(0, Math.min(flick.contentHeight - flick.height, top + item.height - flick.height + 8));
+            return;
+        }
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            root.revealFocus();
+        }
+    }
+
     AppBackground {
         anchors.fill: parent
         phase: root.phase
@@ -35,6 +84,9 @@ Item {
 
     Row {
         anchors.fill: parent
+        // While a panel is open the page under the scrim takes no clicks, hover or
+        // keyboard focus, so Tab stays inside the panel.
+        enabled: !root.panelShown
 
         Sidebar {
             height: parent.height
@@ -80,6 +132,8 @@ Item {
         HostsPage {
             appState: root.appState
             phase: root.phase
+            outcome: root.hostsOutcome
+            onOutcomePosted: (message, ok) => root.showHostsOutcome(message, ok)
         }
     }
     Component {
@@ -110,6 +164,8 @@ Item {
     SidePanelLayer {
         anchors.fill: parent
         z: 10
+        focus: root.panelShown
+        onOutcomePosted: (message, ok) => root.showHostsOutcome(message, ok)
         appState: root.appState
         phase: root.phase
     }

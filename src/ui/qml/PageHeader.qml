@@ -9,15 +9,15 @@ ColumnLayout {
 
     Text {
         text: parent.title
-        font.pixelSize: Theme.titleSize
+        font.pointSize: Theme.titleSize
         font.bold: true
         color: "white"
     }
     Text {
         Layout.fillWidth: true
         text: parent.subtitle
-        font.pixelSize: Theme.bodySize
-        color: Theme.white(0.65)
+        font.pointSize: Theme.bodySize
+        color: Theme.white(Theme.pageTextOpacity)
         wrapMode: Text.WordWrap
     }
 }

@@ -12,6 +12,7 @@ Item {
     component Surface: Item {
         id: surface
         property var colors
+        property real veil: 0
         anchors.fill: parent
 
         Rectangle {
@@ -42,11 +43,17 @@ Item {
                 ctx.fillRect(0, 0, width, height);
             }
         }
+        Rectangle {
+            anchors.fill: parent
+            radius: background.cornerRadius
+            color: Qt.rgba(0, 0, 0, surface.veil)
+        }
     }
 
     Surface { colors: Theme.violet }
     Surface {
         colors: Theme.teal
+        veil: Theme.tealVeilOpacity
         opacity: background.phase === "on" ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: Theme.phaseDuration; easing.type: Easing.InOutQuad } }
     }

@@ -2,17 +2,23 @@ import QtQuick
 import QtQuick.Layouts
 import Ferrywick.Ui
 
-Item {
+// Scrolls when a long error and six recent cards do not fit; the flexible space
+// above the power button takes up any room left over.
+Flickable {
     id: page
 
     required property AppState appState
 
+    contentHeight: Math.max(height, column.implicitHeight + 44)
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+
     ColumnLayout {
-        anchors.fill: parent
-        anchors.topMargin: 24
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
-        anchors.bottomMargin: 20
+        id: column
+        x: 24
+        y: 24
+        width: page.width - 48
+        height: page.contentHeight - 44
         spacing: 14
 
         PageHeader {

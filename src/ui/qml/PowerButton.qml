@@ -18,6 +18,7 @@ HoverCardButton {
     implicitWidth: 176
     implicitHeight: 176
     cornerRadius: 88
+    Accessible.name: appState.isConnecting ? "Stop connecting" : (appState.isOn ? "Turn paste mode off" : "Turn paste mode on")
     onClicked: appState.setOn(appState.isConnecting ? false : !appState.isOn)
 
     contentItem: Item {

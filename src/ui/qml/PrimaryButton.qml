@@ -20,6 +20,9 @@ AbstractButton {
     readonly property color glowColor: phase === "connecting" ? Theme.white(0.86) : colors.glow
 
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: text
     implicitWidth: Math.max(minimumWidth, label.implicitWidth + 28)
     implicitHeight: Math.max(minimumHeight, label.implicitHeight + 14)
     opacity: enabled ? 1 : 0.45
@@ -38,7 +41,7 @@ AbstractButton {
             }
             Text {
                 text: control.text
-                font.pixelSize: Theme.bodySize
+                font.pointSize: Theme.bodySize
                 font.weight: Font.DemiBold
                 color: "white"
             }
@@ -75,6 +78,9 @@ AbstractButton {
         }
     }
 
+    FocusRing {
+        shown: control.visualFocus
+    }
     HoverHandler {
         enabled: control.enabled
         cursorShape: Qt.PointingHandCursor

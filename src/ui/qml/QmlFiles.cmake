@@ -22,6 +22,7 @@ set(FERRYWICK_QML_FILES
     qml/EmptyCard.qml
     qml/StatusMessageView.qml
     qml/IconTile.qml
+    qml/FocusRing.qml
     qml/DarkTextField.qml
     qml/HoverCardButton.qml
     qml/PrimaryButton.qml

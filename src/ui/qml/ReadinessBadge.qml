@@ -2,12 +2,26 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
-// The readiness of one host: nothing while unknown, a spinner, "Ready" or a warning.
+// The readiness of one host: nothing while unknown, a spinner, "Ready" or a warning
+// that tells why when pointed at and to a screen reader.
 Item {
     id: badge
 
     property var readiness
     readonly property string kind: readiness && readiness.kind ? readiness.kind : "unknown"
+    readonly property string reason: kind === "failed" && readiness.message ? readiness.message : ""
+    readonly property string label: kind === "checking" ? "Checking" : (kind === "ready" ? "Ready" : (kind === "failed" ? "Not ready" : ""))
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label
+    Accessible.description: reason
+    ToolTip.visible: hover.hovered && reason !== ""
+    ToolTip.text: reason
+    ToolTip.delay: 300
+
+    HoverHandler {
+        id: hover
+    }
 
     implicitWidth: kind === "unknown" ? 0 : content.implicitWidth
     implicitHeight: content.implicitHeight
@@ -34,7 +48,7 @@ Item {
         Text {
             visible: badge.kind === "ready"
             text: "Ready"
-            font.pixelSize: Theme.captionSize
+            font.pointSize: Theme.captionSize
             font.weight: Font.DemiBold
             color: Theme.green
         }

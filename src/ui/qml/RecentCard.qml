@@ -9,6 +9,8 @@ HoverCardButton {
     property bool copied: false
 
     cornerRadius: 10
+    Accessible.name: upload ? "Copy " + upload.remotePath : ""
+    Accessible.description: copied ? "Copied" : (upload ? upload.host : "")
 
     contentItem: Rectangle {
         implicitHeight: Math.max(58, column.implicitHeight + 20)
@@ -32,7 +34,7 @@ HoverCardButton {
                     Layout.fillWidth: card.copied ? false : true
                     Layout.maximumWidth: column.width - (card.copied ? 18 : 0)
                     text: card.upload ? card.upload.host : ""
-                    font.pixelSize: Theme.captionSize
+                    font.pointSize: Theme.captionSize
                     font.weight: Font.DemiBold
                     color: "white"
                     elide: Text.ElideRight
@@ -50,7 +52,7 @@ HoverCardButton {
                 Layout.fillWidth: true
                 text: card.copied ? "Copied" : (card.upload ? TextRules.compactFilename(card.upload.remotePath) : "")
                 font.family: Theme.monoFamily
-                font.pixelSize: Theme.caption2Size
+                font.pointSize: Theme.caption2Size
                 font.weight: card.copied ? Font.DemiBold : Font.Normal
                 color: card.copied ? Theme.green : Theme.white(0.56)
                 elide: Text.ElideRight

@@ -10,6 +10,8 @@ HoverCardButton {
     property bool copied: false
 
     cornerRadius: 12
+    Accessible.name: upload ? "Copy " + upload.remotePath : ""
+    Accessible.description: copied ? "Copied" : (upload ? upload.host + ", " + Format.relativeMinutes(upload.date, now) : "")
 
     contentItem: Rectangle {
         implicitHeight: column.implicitHeight + 24
@@ -40,7 +42,7 @@ HoverCardButton {
                 Text {
                     Layout.fillWidth: true
                     text: row.copied ? "Copied" : (row.upload ? row.upload.host : "")
-                    font.pixelSize: Theme.headlineSize
+                    font.pointSize: Theme.headlineSize
                     font.weight: Font.DemiBold
                     color: row.copied ? Theme.green : "white"
                     elide: Text.ElideRight
@@ -48,17 +50,18 @@ HoverCardButton {
                 Text {
                     objectName: "age"
                     text: row.upload ? Format.relativeMinutes(row.upload.date, row.now) : ""
-                    font.pixelSize: Theme.captionSize
-                    color: Theme.white(0.5)
+                    font.pointSize: Theme.captionSize
+                    color: Theme.white(Theme.panelRowTextOpacity)
                 }
             }
             Text {
+                objectName: "remotePath"
                 Layout.fillWidth: true
-                text: row.upload ? row.upload.remotePath : ""
+                text: row.upload ? Format.breakablePath(row.upload.remotePath) : ""
                 font.family: Theme.monoFamily
-                font.pixelSize: Theme.captionSize
-                color: row.copied ? Theme.withAlpha(Theme.green, 0.82) : Theme.white(0.62)
-                wrapMode: Text.WrapAnywhere
+                font.pointSize: Theme.captionSize
+                color: row.copied ? Theme.withAlpha(Theme.green, 0.82) : Theme.white(Theme.panelRowTextOpacity)
+                wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }

@@ -12,6 +12,11 @@ Item {
     // Refreshed now and then so the ages stay current while the panel is open.
     property date now: new Date()
 
+    function focusFirst() {
+        const first = rowRepeater.count > 0 ? rowRepeater.itemAt(0) : null;
+        (first || closeButton).forceActiveFocus(Qt.TabFocusReason);
+    }
+
     CopyFeedback {
         id: feedback
         appState: panel.appState
@@ -35,18 +40,19 @@ Item {
                 spacing: 4
                 Text {
                     text: "Recent Paths"
-                    font.pixelSize: Theme.title2Size
+                    font.pointSize: Theme.title2Size
                     font.weight: Font.DemiBold
                     color: "white"
                 }
                 Text {
                     text: "Click any path to copy it again."
-                    font.pixelSize: Theme.bodySize
-                    color: Theme.white(0.62)
+                    font.pointSize: Theme.bodySize
+                    color: Theme.white(Theme.panelTextOpacity)
                 }
             }
             Item { Layout.fillWidth: true }
             CloseButton {
+                id: closeButton
                 objectName: "closeButton"
                 Layout.alignment: Qt.AlignTop
                 onClicked: panel.appState.closePanel()
@@ -73,6 +79,7 @@ Item {
                 width: parent.width
                 spacing: 10
                 Repeater {
+                    id: rowRepeater
                     objectName: "recentRows"
                     model: panel.appState.recentUploads
                     RecentRow {

@@ -24,14 +24,17 @@ ColumnLayout {
         Layout.fillWidth: true
         Text {
             text: "Recent"
-            font.pixelSize: Theme.captionSize
+            font.pointSize: Theme.captionSize
             font.bold: true
-            color: Theme.white(0.54)
+            color: Theme.white(Theme.pageTextOpacity)
         }
         Item { Layout.fillWidth: true }
         AbstractButton {
             id: allButton
             objectName: "allButton"
+            focusPolicy: Qt.StrongFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: "All recent uploads"
             leftPadding: 14
             topPadding: 6
             bottomPadding: 6
@@ -41,17 +44,21 @@ ColumnLayout {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "All"
-                    font.pixelSize: Theme.captionSize
-                    color: Theme.white(0.74)
+                    font.pointSize: Theme.captionSize
+                    color: Theme.white(Theme.pageTextOpacity)
                 }
                 IconText {
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "chevron.right"
                     size: 13
-                    color: Theme.white(0.74)
+                    color: Theme.white(Theme.pageTextOpacity)
                 }
             }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
+            FocusRing {
+                shown: allButton.visualFocus
+                cornerRadius: 6
+            }
         }
     }
 

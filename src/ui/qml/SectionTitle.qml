@@ -4,7 +4,7 @@ Text {
     property string title
 
     text: title.toUpperCase()
-    font.pixelSize: Theme.captionSize
+    font.pointSize: Theme.captionSize
     font.bold: true
-    color: Theme.white(0.54)
+    color: Theme.white(Theme.pageTextOpacity)
 }

@@ -16,7 +16,7 @@ RowLayout {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignVCenter
         text: row.title
-        font.pixelSize: Theme.headlineSize
+        font.pointSize: Theme.headlineSize
         font.weight: Font.DemiBold
         color: "white"
         wrapMode: Text.WordWrap

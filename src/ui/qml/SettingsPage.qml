@@ -75,6 +75,7 @@ Flickable {
                     fieldColumnWidth: page.fieldColumnWidth
                     DarkTextField {
                         objectName: "remoteDirField"
+                        Accessible.name: "Default remote folder"
                         width: parent.width
                         placeholderText: "~/.ferrywick"
                         text: page.appState.settings.remoteDir || ""
@@ -89,6 +90,7 @@ Flickable {
                     fieldColumnWidth: page.fieldColumnWidth
                     DarkTextField {
                         objectName: "filenameField"
+                        Accessible.name: "Filename"
                         width: parent.width
                         placeholderText: "screenshot-{yyyyMMdd-HHmmss}.png"
                         text: page.appState.settings.filenamePattern || ""
@@ -104,6 +106,7 @@ Flickable {
                     ThemedComboBox {
                         id: cleanupPicker
                         objectName: "cleanupPicker"
+                        Accessible.name: "Delete remote images automatically after"
                         anchors.right: parent.right
                         width: 140
                         model: page.cleanupChoices
@@ -124,6 +127,7 @@ Flickable {
                     fieldColumnWidth: page.fieldColumnWidth
                     GreenSwitch {
                         objectName: "launchAtLoginSwitch"
+                        Accessible.name: "Launch at login"
                         anchors.right: parent.right
                         checked: page.appState.settings.launchAtLogin === true
                         onToggled: {
@@ -157,6 +161,7 @@ Flickable {
                     fieldColumnWidth: page.fieldColumnWidth
                     BorderedButton {
                         objectName: "checkForUpdatesButton"
+                        Accessible.description: "Version " + (page.appVersion !== "" ? page.appVersion : "\u2014")
                         anchors.right: parent.right
                         text: "Check for Updates"
                         minimumHeight: 32
@@ -170,8 +175,8 @@ Flickable {
         Text {
             Layout.fillWidth: true
             text: "Cleanup is opt-in. When enabled, Ferrywick installs a marked cleanup script inside the selected remote folder and only deletes image files directly in that folder."
-            font.pixelSize: Theme.captionSize
-            color: Theme.white(0.54)
+            font.pointSize: Theme.captionSize
+            color: Theme.white(Theme.pageTextOpacity)
             wrapMode: Text.WordWrap
         }
 
@@ -195,7 +200,7 @@ Flickable {
                     Text {
                         Layout.fillWidth: true
                         text: "Current SSH target"
-                        font.pixelSize: Theme.headlineSize
+                        font.pointSize: Theme.headlineSize
                         font.weight: Font.DemiBold
                         color: "white"
                     }
@@ -207,6 +212,7 @@ Flickable {
                     }
                     BorderedButton {
                         objectName: "testButton"
+                        Accessible.description: "Test the connection to the current SSH target"
                         text: "Test"
                         minimumWidth: 72
                         minimumHeight: 34

@@ -2,8 +2,9 @@ import QtQuick
 import Ferrywick.Ui
 
 // The layer above the window that holds at most one side panel: a scrim that
-// closes it on a click, and the panel sliding in from the right.
-Item {
+// closes it on a click, and the panel sliding in from the right. The panel keeps
+// its content while it slides out; keyboard focus moves into it when it opens.
+FocusScope {
     id: panelLayer
 
     required property AppState appState
@@ -11,12 +12,20 @@ Item {
 
     readonly property string panel: appState.activePanel
     readonly property bool shown: panel !== ""
-    readonly property real panelWidth: panel === "hostPicker" || panel === "" ? 360 : 420
+    // The outcome of an edit made in a panel, for the status line and the page below.
+    signal outcomePosted(string message, bool ok)
+
+    // The panel on show, or while sliding out the one that was.
+    property string loadedPanel
+    property string loadedHost
+    readonly property real panelWidth: loadedPanel === "hostPicker" || loadedPanel === "" ? 360 : 420
 
     MouseArea {
         objectName: "scrim"
         anchors.fill: parent
         enabled: panelLayer.shown
+        // Takes the hover too, so nothing under the scrim lights up.
+        hoverEnabled: true
         onClicked: {
             if (panelLayer.appState.activePanel !== "")
                 panelLayer.appState.closePanel();
@@ -39,6 +48,12 @@ Item {
         opacity: panelLayer.shown ? 1 : 0
         enabled: panelLayer.shown
         visible: opacity > 0
+        onVisibleChanged: {
+            if (!visible && !panelLayer.shown) {
+                content.sourceComponent = undefined;
+                panelLayer.loadedPanel = "";
+            }
+        }
         Behavior on x { NumberAnimation { duration: Theme.panelDuration; easing.type: Easing.OutCubic } }
         Behavior on opacity { NumberAnimation { duration: Theme.panelDuration; easing.type: Easing.OutCubic } }
 
@@ -61,6 +76,12 @@ Item {
             objectName: "panelContent"
             anchors.fill: parent
             clip: true
+            focus: true
+            // Focus goes to the first field or control of the panel that opened.
+            onLoaded: Qt.callLater(() => {
+                if (item && panelLayer.shown && typeof item.focusFirst === "function")
+                    item.focusFirst();
+            })
         }
     }
 
@@ -79,10 +100,10 @@ Item {
         HostEditorPanel {
             appState: panelLayer.appState
             phase: panelLayer.phase
-            mode: panelLayer.panel === "editHost" ? "edit" : "add"
-            editedAlias: panelLayer.appState.activePanelHost
+            mode: panelLayer.loadedPanel === "editHost" ? "edit" : "add"
+            editedAlias: panelLayer.loadedHost
             onCloseRequested: panelLayer.appState.closePanel()
-            onMessagePosted: message => panelLayer.appState.statusText = message
+            onOutcomePosted: (message, ok) => panelLayer.outcomePosted(message, ok)
         }
     }
     Component {
@@ -96,7 +117,12 @@ Item {
     // A new panel, or the editor for another host, always starts fresh.
     readonly property string panelKey: panel + "\n" + (panel === "editHost" ? appState.activePanelHost : "")
     onPanelKeyChanged: {
+        // Closing leaves the content in place until the panel is out of view.
+        if (panel === "")
+            return;
         content.sourceComponent = undefined;
+        loadedPanel = panel;
+        loadedHost = panel === "editHost" ? appState.activePanelHost : "";
         if (panel === "hostPicker")
             content.sourceComponent = pickerComponent;
         else if (panel === "addHost" || panel === "editHost")

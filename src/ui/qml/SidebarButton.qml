@@ -8,12 +8,16 @@ AbstractButton {
     property bool isSelected: false
 
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.description: isSelected ? "Current page" : ""
     implicitWidth: 76
     implicitHeight: 72
     scale: hovered ? 1.035 : 1
     Behavior on scale { NumberAnimation { duration: Theme.hoverDuration; easing.type: Easing.InOutQuad } }
 
-    readonly property color foreground: isSelected ? "white" : Theme.white(hovered ? 0.74 : 0.48)
+    readonly property color foreground: isSelected ? "white" : Theme.white(hovered ? 0.74 : Theme.sidebarTextOpacity)
 
     contentItem: Item {
         Column {
@@ -28,7 +32,7 @@ AbstractButton {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: control.text
-                font.pixelSize: Theme.captionSize
+                font.pointSize: Theme.captionSize
                 font.weight: Font.DemiBold
                 color: control.foreground
             }
@@ -38,6 +42,10 @@ AbstractButton {
         radius: 14
         color: Theme.white(control.isSelected ? (control.hovered ? 0.16 : 0.12) : (control.hovered ? 0.07 : 0))
         Behavior on color { ColorAnimation { duration: Theme.hoverDuration } }
+    }
+    FocusRing {
+        shown: control.visualFocus
+        cornerRadius: 14
     }
     HoverHandler {
         cursorShape: Qt.PointingHandCursor

@@ -14,7 +14,7 @@ ColumnLayout {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         text: block.appState.isConnecting ? "Connecting..." : (block.appState.isOn ? "Paste mode is on" : "Paste mode is off")
-        font.pixelSize: Theme.title3Size
+        font.pointSize: Theme.title3Size
         font.weight: Font.DemiBold
         color: "white"
     }
@@ -26,8 +26,8 @@ ColumnLayout {
         text: block.appState.isConnecting ? "Checking SSH and preparing screenshot watching."
             : (block.appState.isOn ? "Copy a screenshot, then press Ctrl + Shift + V in your remote agent."
                                    : "Choose an SSH host, then tap the power button.")
-        font.pixelSize: Theme.calloutSize
-        color: Theme.white(0.62)
+        font.pointSize: Theme.calloutSize
+        color: Theme.white(Theme.pageTextOpacity)
     }
     StatusMessageView {
         objectName: "statusError"

@@ -31,7 +31,7 @@ RowLayout {
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.Wrap
-            font.pixelSize: Theme.calloutSize
+            font.pointSize: Theme.calloutSize
             color: view.tone
             selectionColor: Theme.white(0.3)
             // At most three lines.
@@ -39,7 +39,7 @@ RowLayout {
             clip: true
             FontMetrics {
                 id: fontMetrics
-                font.pixelSize: Theme.calloutSize
+                font.pointSize: Theme.calloutSize
             }
         }
         Text {
@@ -47,11 +47,14 @@ RowLayout {
             Layout.fillWidth: true
             visible: view.link !== ""
             text: view.link
-            font.pixelSize: Theme.calloutSize
+            font.pointSize: Theme.calloutSize
             font.underline: true
             color: view.tone
             elide: Text.ElideMiddle
             maximumLineCount: 1
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            Accessible.onPressAction: Qt.openUrlExternally(text)
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor

@@ -37,6 +37,23 @@ QtObject {
         return Qt.rgba(color.r, color.g, color.b, alpha);
     }
 
+    // Secondary text at the opacities that keep it readable (4.5:1) over the lightest
+    // place it can sit in either palette: on the window, on cards, in the side panel.
+    readonly property real sidebarTextOpacity: 0.67
+    readonly property real pageTextOpacity: 0.80
+    readonly property real cardTextOpacity: 0.67
+    readonly property real rowTextOpacity: 0.92
+    readonly property real emptyCardTextOpacity: 0.83
+    readonly property real panelTextOpacity: 0.67
+    readonly property real panelRowTextOpacity: 0.75
+    // The teal window and panel are light at their top-leading corner; a black veil
+    // over them keeps white text readable there.
+    readonly property real tealVeilOpacity: 0.30
+
+    // The ring that shows which control has the keyboard focus.
+    readonly property color focusColor: "#8ad8ff"
+    readonly property int focusWidth: 2
+
     readonly property color errorColor: Qt.rgba(1.0, 0.52, 0.45, 1)
     // The desktop's standard green, cyan and pink as dark themes draw them.
     readonly property color green: "#30d158"
@@ -44,15 +61,20 @@ QtObject {
     readonly property color pink: "#ff375f"
     readonly property color red: "#ff453a"
 
-    // Text styles, in pixels.
-    readonly property int titleSize: 30
-    readonly property int title2Size: 19
-    readonly property int title3Size: 17
-    readonly property int headlineSize: 14
-    readonly property int bodySize: 14
-    readonly property int calloutSize: 13
-    readonly property int captionSize: 11
-    readonly property int caption2Size: 10
+    // Text styles in points, relative to the desktop's own font size so that a larger
+    // desktop text size enlarges the window's text. The styles were drawn for a 10 pt
+    // desktop font; a font given in pixels counts at 96 dpi.
+    readonly property real desktopPointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize
+                                                                               : Qt.application.font.pixelSize * 0.75
+    readonly property real textScale: Math.max(0.6, desktopPointSize / 10)
+    readonly property real titleSize: 22.5 * textScale
+    readonly property real title2Size: 14.25 * textScale
+    readonly property real title3Size: 12.75 * textScale
+    readonly property real headlineSize: 10.5 * textScale
+    readonly property real bodySize: 10.5 * textScale
+    readonly property real calloutSize: 9.75 * textScale
+    readonly property real captionSize: 8.25 * textScale
+    readonly property real caption2Size: 7.5 * textScale
     readonly property string monoFamily: "monospace"
 
     // Durations in milliseconds.

@@ -5,8 +5,10 @@ import QtQuick.Controls.Basic
 ComboBox {
     id: box
 
-    implicitHeight: 34
-    font.pixelSize: Theme.calloutSize
+    implicitHeight: Math.max(34, contentItem.implicitHeight + 12)
+    Accessible.role: Accessible.ComboBox
+    Accessible.description: displayText
+    font.pointSize: Theme.calloutSize
     palette.text: "white"
     palette.buttonText: "white"
     palette.windowText: "white"
@@ -36,6 +38,10 @@ ComboBox {
         color: Theme.white(box.hovered ? 0.16 : 0.10)
         border.width: 1
         border.color: Theme.white(0.12)
+    }
+    FocusRing {
+        shown: box.visualFocus
+        cornerRadius: 8
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 }

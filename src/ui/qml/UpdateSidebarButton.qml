@@ -8,6 +8,10 @@ AbstractButton {
     readonly property var colors: Theme.palette(phase)
 
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: "Update"
+    Accessible.description: "A new version is available \u2014 click to update"
     implicitWidth: 76
     implicitHeight: 62
     scale: hovered ? 1.04 : 1
@@ -29,7 +33,7 @@ AbstractButton {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Update"
-                font.pixelSize: Theme.caption2Size
+                font.pointSize: Theme.caption2Size
                 font.bold: true
                 color: "white"
             }
@@ -54,6 +58,10 @@ AbstractButton {
                 GradientStop { position: 1; color: control.colors.accent2 }
             }
         }
+    }
+    FocusRing {
+        shown: control.visualFocus
+        cornerRadius: 14
     }
     HoverHandler {
         cursorShape: Qt.PointingHandCursor

@@ -43,6 +43,7 @@ Item {
 
         property ViewsFixture fixture
         property AppState state
+        property Item lastView
 
         function init() {
             fixture = createTemporaryObject(fixtureComponent, root);
@@ -57,8 +58,14 @@ Item {
             return list;
         }
 
+        // Text keeps its colour in 8 bits a channel.
+        function sameColour(a, b) {
+            return [a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a].every(d => Math.abs(d) < 1 / 255);
+        }
+
         function openWindowWith(panel, host) {
             const view = createTemporaryObject(windowView, root, { "appState": state, "updater": fixture.updater });
+            lastView = view;
             state.openPanel(panel, host || "");
             const content = findChild(view, "panelContent");
             tryVerify(() => content.item !== null);
@@ -133,15 +140,23 @@ Item {
         }
 
         function test_openConfigOpensTheFileOrSaysWhy() {
-            const page = createTemporaryObject(hostsPage, root, { "appState": state });
-            const button = findChild(page, "openConfigButton");
+            state.selectedPage = "hosts";
+            const view = createTemporaryObject(windowView, root, { "appState": state, "updater": fixture.updater });
+            const button = findChild(view, "openConfigButton");
+            const outcome = findChild(view, "hostsOutcome");
             mouseClick(button);
             compare(fixture.openedFiles.length, 1);
             verify(fixture.openedFiles[0].endsWith("/ssh_config"));
+            verify(!outcome.visible);
             fixture.fileOpenFails = true;
             mouseClick(button);
+            const reason = "Could not open " + fixture.openedFiles[1] + ".";
             compare(state.statusKind, "error");
-            compare(state.statusText, "Could not open " + fixture.openedFiles[1] + ".");
+            compare(state.statusText, reason);
+            // Also where the user clicked, not only on the Paste page.
+            verify(outcome.visible);
+            compare(outcome.message, reason);
+            verify(sameColour(outcome.tone, Theme.errorColor));
         }
 
         function test_selectedUpToSurroundingSpaces() {
@@ -172,8 +187,9 @@ Item {
             const message = findChild(editor, "localMessage");
             verify(message.visible);
             compare(message.text, "Port must be a whole number from 1 to 65535.");
-            verify(Qt.colorEqual(message.color, Theme.red));
+            verify(sameColour(message.color, Theme.errorColor));
             compare(state.statusText, message.text);
+            compare(state.statusKind, "error");
             compare(fixture.sshConfigText, config);
             compare(findChild(editor, "aliasField").text, "x");
             compare(findChild(editor, "portField").text, "ssh");
@@ -196,6 +212,10 @@ Item {
             verify(fixture.sshConfigText.indexOf("Host my-vps\n    HostName 203.0.113.7\n    Port 2222\n") >= 0);
             compare(state.activePanel, "");
             compare(state.statusText, "Added my-vps.");
+            compare(state.statusKind, "success");
+            const outcome = findChild(view, "hostsOutcome");
+            verify(outcome.visible);
+            verify(sameColour(outcome.tone, Theme.green));
             const rows = findChild(view, "hostRows");
             compare(rows.count, 2);
             verify(rows.itemAt(1).isSelected);
@@ -228,16 +248,45 @@ Item {
             compare(state.activePanel, "editHost");
         }
 
-        function test_deleteConfirmedDeletesAndCloses() {
-            const editor = openWindowWith("editHost", "vps");
+        function confirmDeleteIn(editor) {
             mouseClick(findChild(editor, "deleteButton"));
             const dialog = findChild(editor, "deleteDialog");
             tryCompare(dialog, "opened", true);
             mouseClick(findChild(dialog.footer, "confirmDeleteButton"));
+        }
+
+        function test_deleteConfirmedDeletesAndCloses() {
+            state.selectedPage = "hosts";
+            // An earlier failure must not colour the success that follows.
+            state.showOutcome("Port must be a number.", false);
+            const editor = openWindowWith("editHost", "vps");
+            confirmDeleteIn(editor);
             compare(state.statusText, "Deleted vps.");
+            compare(state.statusKind, "success");
             compare(state.sshHosts, []);
             compare(fixture.sshConfigText.indexOf("vps"), -1);
             compare(state.activePanel, "");
+            const outcome = findChild(lastView, "hostsOutcome");
+            verify(outcome.visible);
+            compare(outcome.message, "Deleted vps.");
+            verify(sameColour(outcome.tone, Theme.green));
+        }
+
+        function test_refusedDeleteKeepsEditorWithReason() {
+            const editor = openWindowWith("editHost", "vps");
+            // The entry went away behind the editor's back.
+            fixture.writeHosts(["db"]);
+            const config = fixture.sshConfigText;
+            confirmDeleteIn(editor);
+            compare(state.activePanel, "editHost");
+            compare(state.statusKind, "error");
+            const message = findChild(editor, "localMessage");
+            verify(message.visible);
+            compare(message.text, state.statusText);
+            verify(message.text.indexOf("vps") >= 0);
+            verify(sameColour(message.color, Theme.errorColor));
+            compare(findChild(editor, "aliasField").text, "vps");
+            compare(fixture.sshConfigText, config);
         }
 
         function test_menuFieldReports_data() {

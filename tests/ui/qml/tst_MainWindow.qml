@@ -119,6 +119,88 @@ Item {
             compare(state.recentUploads.length, 0);
         }
 
+        function isInside(item, ancestor) {
+            for (let p = item; p; p = p.parent) {
+                if (p === ancestor)
+                    return true;
+            }
+            return false;
+        }
+
+        function test_escapeClosesPanel_data() {
+            return [{ "tag": "picker", "panel": "hostPicker" }, { "tag": "editor", "panel": "addHost" },
+                    { "tag": "recent", "panel": "recentUploads" }];
+        }
+
+        function test_escapeClosesPanel(data) {
+            openPanel(data.panel);
+            keyClick(Qt.Key_Escape);
+            compare(state.activePanel, "");
+        }
+
+        function test_panelFocusesItsFirstControl_data() {
+            return [
+                { "tag": "editor", "panel": "addHost", "hosts": ["vps"], "focused": "aliasField" },
+                { "tag": "picker with hosts", "panel": "hostPicker", "hosts": ["a", "b"], "selected": "b",
+                  "focused": "hostChoice" },
+                { "tag": "empty picker", "panel": "hostPicker", "hosts": [], "focused": "closeButton" },
+                { "tag": "recent", "panel": "recentUploads", "hosts": ["vps"], "focused": "closeButton" }
+            ];
+        }
+
+        function test_panelFocusesItsFirstControl(data) {
+            fixture.writeHosts(data.hosts);
+            if (data.selected)
+                state.setSettingsField("host", data.selected);
+            openPanel(data.panel);
+            const focused = () => view.Window.activeFocusItem;
+            tryVerify(() => focused() && focused().objectName === data.focused);
+            verify(isInside(focused(), findChild(view, "sidePanel")));
+            if (data.selected)
+                compare(focused().modelData, data.selected);
+        }
+
+        function test_tabStaysInsidePanel() {
+            fixture.writeHosts(["a", "b"]);
+            state.setSettingsField("host", "a");
+            const panel = openPanel("hostPicker");
+            tryVerify(() => view.Window.activeFocusItem && isInside(view.Window.activeFocusItem, panel));
+            const seen = new Set();
+            for (let i = 0; i < 12; ++i) {
+                keyClick(i >= 6 ? Qt.Key_Backtab : Qt.Key_Tab);
+                const item = view.Window.activeFocusItem;
+                verify(isInside(item, panel), "focus left the panel for " + (item ? item.objectName : "nothing"));
+                seen.add(item);
+            }
+            // Both hosts, Close, Reload and Add take turns.
+            verify(seen.size >= 5);
+            // Space on whatever has focus never reaches the power button under the scrim.
+            keyClick(Qt.Key_Space);
+            verify(!state.isOn && !state.isConnecting);
+        }
+
+        function test_pageUnderScrimTakesNoHover() {
+            state.setSettingsField("host", "vps");
+            openPanel("recentUploads");
+            const power = findChild(view, "powerButton");
+            mouseMove(power, power.width / 2, power.height / 2);
+            wait(0);
+            verify(!power.hovered);
+            verify(!power.isPowerHovered);
+        }
+
+        function test_panelKeepsContentWhileSlidingOut() {
+            openPanel("recentUploads");
+            const content = findChild(view, "panelContent");
+            const panel = findChild(view, "sidePanel");
+            state.closePanel();
+            // Half-way out the panel still shows what it showed.
+            tryVerify(() => panel.opacity < 1 && panel.opacity > 0);
+            verify(content.item !== null);
+            tryCompare(panel, "visible", false);
+            compare(content.item, null);
+        }
+
         function test_hoverShowsDropHighlight() {
             verify(DropSimulator.hoverUrls(view, ["file:///tmp/one.png"]));
             compare(view.isDropTargeted, true);

@@ -173,5 +173,42 @@ Item {
             state.setSettingsField("host", "other");
             verify(!badge.visible);
         }
+
+        function test_failedBadgeSaysWhy() {
+            const badge = findChild(page, "readinessBadge");
+            fixture.sshReply = "refused";
+            state.selectHost("vps");
+            tryCompare(badge, "kind", "failed");
+            const reason = state.readinessByHost["vps"].message;
+            verify(reason !== "");
+            compare(badge.Accessible.description, reason);
+            compare(badge.toolTip.text, reason);
+            tryVerify(() => badge.width > 0);
+            mouseMove(badge, badge.width / 2, badge.height / 2);
+            tryVerify(() => badge.toolTip.visible);
+            verify(findChild(page, "hostCard").Accessible.description.indexOf(reason) >= 0);
+        }
+
+        function test_longErrorWithSixCardsScrolls() {
+            const uploads = [];
+            for (let i = 0; i < 7; ++i)
+                uploads.push({ "remotePath": "/home/dev/.ferrywick/vps/shot-" + i + ".png", "secondsAgo": 60 * i });
+            fixture.storeUploads(uploads);
+            state.showOutcome("Permission denied (publickey). The server refused every key the agent offered; "
+                              + "check that your public key is in ~/.ssh/authorized_keys on the server and try again.",
+                              false);
+            // The window at its lowest.
+            page.height = 560;
+            tryVerify(() => page.contentHeight > page.height);
+            verify(findChild(page, "statusError").visible);
+            const cards = findChild(page, "recentCards");
+            compare(cards.count, 6);
+            const last = cards.itemAt(5);
+            // Scrolled to the end, the last card lies fully inside the page, with its margin.
+            page.contentY = page.contentHeight - page.height;
+            const bottom = last.mapToItem(page, 0, last.height).y;
+            verify(bottom <= page.height - 20, "last card ends at " + bottom + " of " + page.height);
+            verify(last.mapToItem(page, 0, 0).y >= 0);
+        }
     }
 }

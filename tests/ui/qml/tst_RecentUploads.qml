@@ -20,6 +20,10 @@ Item {
         }
     }
     Component {
+        id: row
+        RecentRow {}
+    }
+    Component {
         id: panel
         RecentUploadsPanel {
             width: 420
@@ -130,6 +134,30 @@ Item {
             const view = createTemporaryObject(panel, root, { "appState": state });
             mouseClick(findChild(view, "closeButton"));
             compare(state.activePanel, "");
+        }
+
+        function test_pathWrapsAtMarksNotInsideWords_data() {
+            return [
+                { "tag": "dashes", "path": "/home/developer/.ferrywick/staging-server/build-failure-report.png", "width": 150 },
+                { "tag": "underscores", "path": "/srv/uploads/team_shared/screenshot_2025_06_12_long_name.png", "width": 160 }
+            ];
+        }
+
+        function test_pathWrapsAtMarksNotInsideWords(data) {
+            const item = createTemporaryObject(row, root, {
+                "width": data.width,
+                "upload": { "id": "x", "host": "vps", "remotePath": data.path, "date": new Date() }
+            });
+            const text = findChild(item, "remotePath");
+            tryVerify(() => text.lineCount === 2);
+            // The second line starts right after a mark, never in the middle of a word.
+            const lineHeight = text.contentHeight / text.lineCount;
+            const start = text.positionAt(1, lineHeight * 1.5);
+            const shown = text.text;
+            verify(start > 0);
+            const before = shown.charAt(start - 1);
+            verify("/-_.\u200b".indexOf(before) >= 0, "line 2 starts after \"" + before + "\" at " + start);
+            compare(item.Accessible.name, "Copy " + data.path);
         }
     }
 }

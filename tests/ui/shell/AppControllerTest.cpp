@@ -86,15 +86,19 @@ class AppControllerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void launchShowsTheCentredFixedWindow() {
+    void launchShowsTheCentredWindowWithinTheScreen() {
         ControllerUnderTest c;
         c.launch("WindowRoot.qml");
         QQuickWindow* window = c.window();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(window->size(), QSize(640, 640));
-        QCOMPARE(window->minimumSize(), QSize(640, 640));
-        QCOMPARE(window->maximumSize(), QSize(640, 640));
+        // 640 x 640, shrinking to 560 high, never larger than the screen's free area (the
+        // offscreen screen is 800 x 600; a second run at QT_SCALE_FACTOR=2 halves it).
+        const QSize area = window->screen()->availableGeometry().size();
+        QCOMPARE(window->size(), QSize(640, 640).boundedTo(area));
+        QCOMPARE(window->minimumSize(), QSize(640, 560).boundedTo(area));
+        QCOMPARE(window->maximumSize().width(), qMin(640, area.width()));
+        QVERIFY(window->maximumSize().height() > 640);
         QCOMPARE(window->title(), "Ferrywick");
         const QPoint offCentre = window->geometry().center() - window->screen()->availableGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 2, "the window is not centred");
