@@ -23,6 +23,11 @@
 
 #include <malloc.h>
 
+namespace {
+// Qt's own upper bound for a window's width and height.
+constexpr int maximumWindowExtent = (1 << 24) - 1;
+} // namespace
+
 AppController::Parts AppController::systemParts() {
     Parts parts;
     parts.preferences = std::make_unique<IniPreferencesStore>();
@@ -184,7 +189,7 @@ void AppController::createMainWindow() {
     }
     m_mainWindow->setTitle(QStringLiteral("Ferrywick"));
     m_mainWindow->setMinimumSize(minimum);
-    m_mainWindow->setMaximumSize(QSize(size.width(), QWINDOWSIZE_MAX));
+    m_mainWindow->setMaximumSize(QSize(size.width(), maximumWindowExtent));
     m_mainWindow->resize(size);
     if (m_windowPosition)
         m_mainWindow->setPosition(*m_windowPosition);

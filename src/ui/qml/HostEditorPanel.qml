@@ -218,9 +218,6 @@ Item {
         onOpened: cancelDeleteButton.forceActiveFocus(Qt.TabFocusReason)
         onClosed: editor.hostPendingDelete = ""
 
-        Accessible.role: Accessible.Dialog
-        Accessible.name: title
-
         T.Overlay.modal: Rectangle {
             color: Qt.rgba(0, 0, 0, 0.5)
         }

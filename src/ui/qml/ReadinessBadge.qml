@@ -15,12 +15,16 @@ Item {
     Accessible.role: Accessible.StaticText
     Accessible.name: label
     Accessible.description: reason
-    ToolTip.visible: hover.hovered && reason !== ""
-    ToolTip.text: reason
-    ToolTip.delay: 300
+    property alias toolTip: tip
 
     HoverHandler {
         id: hover
+    }
+    ToolTip {
+        id: tip
+        text: badge.reason
+        visible: hover.hovered && badge.reason !== ""
+        delay: 300
     }
 
     implicitWidth: kind === "unknown" ? 0 : content.implicitWidth

@@ -20,8 +20,13 @@ Item {
         }
     }
     Component {
-        id: row
+        id: recentRow
         RecentRow {}
+    }
+    // Text tells no character positions; a TextEdit laid out alike does.
+    Component {
+        id: layoutMirror
+        TextEdit {}
     }
     Component {
         id: panel
@@ -144,15 +149,19 @@ Item {
         }
 
         function test_pathWrapsAtMarksNotInsideWords(data) {
-            const item = createTemporaryObject(row, root, {
+            const item = createTemporaryObject(recentRow, root, {
                 "width": data.width,
                 "upload": { "id": "x", "host": "vps", "remotePath": data.path, "date": new Date() }
             });
+            verify(item);
             const text = findChild(item, "remotePath");
             tryVerify(() => text.lineCount === 2);
             // The second line starts right after a mark, never in the middle of a word.
-            const lineHeight = text.contentHeight / text.lineCount;
-            const start = text.positionAt(1, lineHeight * 1.5);
+            const mirror = createTemporaryObject(layoutMirror, root, {
+                "text": text.text, "font": text.font, "width": text.width, "wrapMode": text.wrapMode
+            });
+            const lineHeight = mirror.contentHeight / mirror.lineCount;
+            const start = mirror.positionAt(1, lineHeight * 1.5);
             const shown = text.text;
             verify(start > 0);
             const before = shown.charAt(start - 1);
