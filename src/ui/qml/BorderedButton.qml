@@ -16,6 +16,8 @@ AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
+    // Qt 6.4 offers a screen reader's Press without acting on it.
+    Accessible.onPressAction: if (control.enabled) control.clicked()
     Accessible.name: text
     implicitWidth: Math.max(minimumWidth, label.implicitWidth + 24)
     implicitHeight: Math.max(minimumHeight, label.implicitHeight + 12)

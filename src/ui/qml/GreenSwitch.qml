@@ -7,6 +7,13 @@ Switch {
 
     padding: 0
     Accessible.role: Accessible.CheckBox
+    // Qt 6.4 offers a screen reader's Press without acting on it.
+    Accessible.onPressAction: {
+        if (!control.enabled)
+            return;
+        control.toggle();
+        control.toggled();
+    }
     indicator: Rectangle {
         implicitWidth: 40
         implicitHeight: 24

@@ -11,6 +11,8 @@ AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
+    // Qt 6.4 offers a screen reader's Press without acting on it.
+    Accessible.onPressAction: if (control.enabled) control.clicked()
     padding: 0
     background: null
     scale: pressed ? 0.985 : (hovered ? 1.012 : 1)

@@ -11,6 +11,8 @@ AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
+    // Qt 6.4 offers a screen reader's Press without acting on it.
+    Accessible.onPressAction: if (control.enabled) control.clicked()
     Accessible.name: toolTip
     implicitWidth: 38
     implicitHeight: 38

@@ -13,8 +13,10 @@ Item {
     property date now: new Date()
 
     function focusFirst() {
-        const first = rowRepeater.count > 0 ? rowRepeater.itemAt(0) : null;
-        (first || closeButton).forceActiveFocus(Qt.TabFocusReason);
+        if (rowRepeater.count > 0)
+            rowRepeater.itemAt(0).forceActiveFocus(Qt.TabFocusReason);
+        else
+            closeButton.forceActiveFocus(Qt.TabFocusReason);
     }
 
     CopyFeedback {

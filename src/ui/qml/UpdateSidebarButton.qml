@@ -10,6 +10,8 @@ AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
+    // Qt 6.4 offers a screen reader's Press without acting on it.
+    Accessible.onPressAction: if (control.enabled) control.clicked()
     Accessible.name: "Update"
     Accessible.description: "A new version is available \u2014 click to update"
     implicitWidth: 76
