@@ -17,7 +17,7 @@ fi
 # GUI tests talk to a private X server.
 trap stop_xvfb EXIT
 if [ -z "${FERRYWICK_TEST_DISPLAY:-}" ]; then
-  start_xvfb
+  start_xvfb -noreset
   export FERRYWICK_TEST_DISPLAY="$XVFB_DISPLAY"
 fi
 export DISPLAY="$FERRYWICK_TEST_DISPLAY"

@@ -78,7 +78,7 @@ FocusScope {
             clip: true
             focus: true
             // Focus goes to the first field or control of the panel that opened.
-            onLoaded: Qt.callLater(() => { // qmllint disable use-proper-function
+            onLoaded: Qt.callLater(() => { // qmllint disable type
                 if (item && panelLayer.shown && typeof item.focusFirst === "function")
                     item.focusFirst();
             })

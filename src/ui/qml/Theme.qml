@@ -65,10 +65,10 @@ QtObject {
     // desktop text size enlarges the window's text. The styles were drawn for a 10 pt
     // desktop font; a font given in pixels counts at 96 dpi.
     // Qt.application is a QQuickApplication at run time; qmllint only knows its base type.
-    // qmllint disable missing-property
+    // qmllint disable type
     readonly property real desktopPointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize
                                                                                : Qt.application.font.pixelSize * 0.75
-    // qmllint enable missing-property
+    // qmllint enable type
     readonly property real textScale: Math.max(0.6, desktopPointSize / 10)
     readonly property real titleSize: 22.5 * textScale
     readonly property real title2Size: 14.25 * textScale
