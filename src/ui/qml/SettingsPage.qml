@@ -145,6 +145,7 @@ Flickable {
                     fieldColumnWidth: page.fieldColumnWidth
                     GreenSwitch {
                         objectName: "showNotificationsSwitch"
+                        Accessible.name: "Show a notification after each upload"
                         anchors.right: parent.right
                         checked: page.appState.settings.showNotifications === true
                         onToggled: {
