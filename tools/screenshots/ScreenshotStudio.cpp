@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace {
 
 // The hosts the picker and the Hosts page list besides the one that answers.
@@ -321,7 +323,16 @@ void ScreenshotStudio::settle() {
 }
 
 bool ScreenshotStudio::press(const QString& objectName) {
-    QObject* button = m_controller->mainWindow()->contentItem()->findChild<QObject*>(objectName);
+    // Items a Loader made are children in the item tree, not always in the object tree.
+    const std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == objectName)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child))
+                return found;
+        return nullptr;
+    };
+    QObject* button = find(m_controller->mainWindow()->contentItem());
     if (!button || !QMetaObject::invokeMethod(button, "clicked")) {
         m_error = QStringLiteral("No button %1 to press.").arg(objectName);
         return false;
