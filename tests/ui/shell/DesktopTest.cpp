@@ -1,3 +1,5 @@
+#include "WindowManagerClose.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -50,7 +52,7 @@ private slots:
         const quint32 window = windows.first().toUInt();
 
         // The user closes the window and works elsewhere.
-        closeWindow(window);
+        sendWindowManagerClose(window);
         QTRY_VERIFY(visibleMainWindows().isEmpty());
         QWindow elsewhere;
         elsewhere.resize(100, 100);
@@ -77,7 +79,7 @@ private slots:
         launch();
         const quint32 window = waitForMainWindow().toUInt();
         QVERIFY(window != 0);
-        closeWindow(window);
+        sendWindowManagerClose(window);
         QTRY_VERIFY(visibleMainWindows().isEmpty());
         // The icon is embedded once the tray holds a window of ours.
         QTRY_VERIFY_WITH_TIMEOUT(!xdotool({"search", "--onlyvisible", "--classname", "ferrywick"}).isEmpty(),
@@ -93,7 +95,7 @@ private slots:
         QProcess* process = launch();
         const quint32 window = waitForMainWindow().toUInt();
         QVERIFY(window != 0);
-        closeWindow(window);
+        sendWindowManagerClose(window);
         QVERIFY(hasEnded(process, 10000));
         QCOMPARE(process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(process->exitCode(), 0);
@@ -107,7 +109,7 @@ private slots:
         startTrayer();
         QTRY_VERIFY_WITH_TIMEOUT(!xdotool({"search", "--onlyvisible", "--classname", "ferrywick"}).isEmpty(),
                                  10000);
-        closeWindow(window);
+        sendWindowManagerClose(window);
         QTRY_VERIFY(visibleMainWindows().isEmpty());
         // Still there: a second launch brings the same window back.
         QProcess* second = launch();
@@ -143,7 +145,7 @@ private slots:
         launch();
         const quint32 window = waitForMainWindow().toUInt();
         QVERIFY(window != 0);
-        closeWindow(window);
+        sendWindowManagerClose(window);
         QTRY_VERIFY(visibleMainWindows().isEmpty());
 
         xcb_connection_t* stalled = takeClipboardAndNeverAnswer();
@@ -211,6 +213,18 @@ private:
         return process;
     }
 
+    static xcb_connection_t* connection() {
+        return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    }
+
+    static xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection(), xcb_intern_atom(connection(), 0, strlen(name), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    }
+
     static QString xdotool(const QStringList& arguments) {
         QProcess process;
         process.start("xdotool", arguments);
@@ -233,32 +247,6 @@ private:
     static QStringList visibleMainWindows() {
         const QString out = xdotool({"search", "--onlyvisible", "--name", "^Ferrywick$"});
         return out.isEmpty() ? QStringList() : out.split('\n');
-    }
-
-    static xcb_connection_t* connection() {
-        return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    }
-
-    static xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection(), xcb_intern_atom(connection(), 0, strlen(name), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return result;
-    }
-
-    // What a window manager sends when the user clicks the close button.
-    static void closeWindow(quint32 window) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = atom("WM_PROTOCOLS");
-        event.data.data32[0] = atom("WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection(), 0, window, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&event));
-        xcb_flush(connection());
     }
 
     static quint32 focusedWindow() {

@@ -1,5 +1,6 @@
 #include "MenuBarIcon.h"
 #include "PrivateSessionBus.h"
+#include "WindowManagerClose.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -180,7 +180,7 @@ private slots:
         QStringList mainWindows;
         QTRY_VERIFY_WITH_TIMEOUT(!(mainWindows = visibleMainWindows()).isEmpty(), 20000);
         const QString window = mainWindows.first();
-        closeWindow(window.toUInt()); // with a tray this only hides
+        sendWindowManagerClose(window.toUInt()); // with a tray this only hides
         QTRY_VERIFY(visibleMainWindows().isEmpty());
         QCOMPARE(m_program.state(), QProcess::Running);
         QDBusMessage activate = QDBusMessage::createMethodCall(m_watcher.itemService, m_watcher.itemPath,
@@ -222,32 +222,6 @@ private:
         if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
             readNode(reply.arguments().at(1).value<QDBusArgument>(), root);
         return root;
-    }
-
-    static xcb_connection_t* connection() {
-        return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    }
-
-    static xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection(), xcb_intern_atom(connection(), 0, strlen(name), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return result;
-    }
-
-    // What a window manager sends when the user clicks the close button.
-    static void closeWindow(quint32 window) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = atom("WM_PROTOCOLS");
-        event.data.data32[0] = atom("WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection(), 0, window, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&event));
-        xcb_flush(connection());
     }
 
     static QString xdotool(const QStringList& arguments) {
