@@ -7,6 +7,7 @@
 #include "MenuBarIcon.h"
 #include "QtPasteboard.h"
 #include "SSHUploader.h"
+#include "TrayPresence.h"
 #include "Updater.h"
 #include "UploadNotifications.h"
 #include "XdgLoginItemService.h"
@@ -46,8 +47,8 @@ AppController::AppController(Parts parts, QObject* parent)
     , m_pasteboard(std::move(parts.pasteboard))
     , m_loginItems(std::move(parts.loginItems))
     , m_mainQml(std::move(parts.mainQml))
-    , m_trayAvailable(parts.trayAvailable ? std::move(parts.trayAvailable)
-                                          : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
+    , m_trayAvailable(std::move(parts.trayAvailable))
+    , m_watchTray(std::move(parts.watchTray)) {
     // Measured under X: the software scene graph keeps about 40 MB less resident than
     // OpenGL, visible or hidden, and the window is flat enough not to need a GPU.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
@@ -85,6 +86,22 @@ void AppController::launch() {
     connect(m_menu.get(), &MenuBarContent::showSettingsRequested, this, &AppController::showSettingsWindow);
     connect(m_menu.get(), &MenuBarContent::quitRequested, this, &AppController::quit);
 
+    if (!m_trayAvailable && !m_watchTray) {
+        // Asked right before the icon is made, so that both see the same desktop.
+        m_trayPresence = std::make_unique<TrayPresence>();
+        m_trayAvailable = [presence = m_trayPresence.get()] {
+            return presence->isAvailable();
+        };
+        connect(m_trayPresence.get(), &TrayPresence::availabilityChanged, this,
+                &AppController::trayAvailabilityChanged);
+    } else {
+        if (!m_trayAvailable)
+            m_trayAvailable = [] {
+                return QSystemTrayIcon::isSystemTrayAvailable();
+            };
+        if (m_watchTray)
+            m_watchTray([this] { trayAvailabilityChanged(); });
+    }
     m_trayIcon = std::make_unique<QSystemTrayIcon>();
     m_trayIcon->setToolTip(QStringLiteral("Ferrywick"));
     m_trayIcon->setContextMenu(m_menu.get());
@@ -153,6 +170,13 @@ void AppController::closeMainWindow() {
     // Closing hides the window at once and releases it right after, outside its own event.
     m_mainWindow->hide();
     QMetaObject::invokeMethod(this, &AppController::releaseMainWindow, Qt::QueuedConnection);
+}
+
+void AppController::trayAvailabilityChanged() {
+    // A tray gone while the window is closed would leave the program running unseen, with no way
+    // to reach it: the window comes back. A tray that comes changes nothing visible.
+    if (!m_trayAvailable() && !(m_mainWindow && m_mainWindow->isVisible()))
+        showMainWindow();
 }
 
 void AppController::quit() {

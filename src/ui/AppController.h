@@ -22,6 +22,7 @@ class UploadNotifications;
 class MenuBarContent;
 class QQmlApplicationEngine;
 class QSystemTrayIcon;
+class TrayPresence;
 
 // The application's owner of everything long-lived: the one AppState, the Updater,
 // the main window and the tray icon with its menu.
@@ -38,8 +39,10 @@ public:
         // Created after the state and started at once; the build's feed when empty.
         std::function<std::unique_ptr<Updater>(PreferencesStore&)> makeUpdater;
         QUrl mainQml = defaultMainQml();
-        // Whether a tray can show our icon now; the desktop's answer when empty.
+        // Whether a tray can show our icon now, and a way to be told when that may have changed
+        // (called once with the function to call then). Both empty: the desktop's answers.
         std::function<bool()> trayAvailable;
+        std::function<void(std::function<void()>)> watchTray;
         // Desktop notifications; the session bus's service when empty.
         std::unique_ptr<DesktopNotifier> notifier;
     };
@@ -85,6 +88,7 @@ private:
     // Destroys the closed window's scene and its QML engine; showMainWindow() builds them anew.
     void releaseMainWindow();
     void updateTrayIcon();
+    void trayAvailabilityChanged();
 
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<Pasteboard> m_pasteboard;
@@ -99,6 +103,8 @@ private:
     std::unique_ptr<MenuBarContent> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     std::function<bool()> m_trayAvailable;
+    std::function<void(std::function<void()>)> m_watchTray;
+    std::unique_ptr<TrayPresence> m_trayPresence;
     std::unique_ptr<DesktopNotifier> m_notifier;
     std::unique_ptr<UploadNotifications> m_uploadNotifications;
 };

@@ -1,5 +1,7 @@
 #include "XcbPasteboard.h"
 
+#include "XcbSupport.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
@@ -17,13 +19,6 @@ namespace {
 const QString pngMime = QStringLiteral("image/png");
 const QString tiffMime = QStringLiteral("image/tiff");
 const QString uriListMime = QStringLiteral("text/uri-list");
-
-// xcb hands out replies and events in malloc'ed memory.
-template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T> XcbReply<T> owned(T* reply) {
-    return XcbReply<T>(reply, &std::free);
-}
 
 bool isDecodableImage(const QString& format) {
     static const QList<QByteArray> decodable = QImageReader::supportedMimeTypes();
@@ -97,19 +92,8 @@ bool XcbPasteboard::setUp() {
     const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(m_connection, 0, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
-    // Waited for, so that an owner change made by any client after this returns (our own
-    // write through Qt's connection included) is told to us: the server does not order
-    // requests across connections.
-    const xcb_void_cookie_t selected = xcb_xfixes_select_selection_input_checked(
-        m_connection, m_window, m_clipboard,
-        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    if (xcb_generic_error_t* error = xcb_request_check(m_connection, selected)) {
-        std::free(error);
-        return false;
-    }
-    if (xcb_connection_has_error(m_connection))
+    // Our own write through Qt's connection is told to us too.
+    if (!watchSelectionOwner(m_connection, m_window, m_clipboard) || xcb_connection_has_error(m_connection))
         return false;
 
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
@@ -313,9 +297,7 @@ void XcbPasteboard::timedOut() {
 }
 
 xcb_atom_t XcbPasteboard::atom(const char* name) const {
-    const auto reply = owned(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+    return internAtom(m_connection, name);
 }
 
 QString XcbPasteboard::atomName(xcb_atom_t atom) const {

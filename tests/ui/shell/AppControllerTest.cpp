@@ -35,6 +35,7 @@ struct ControllerUnderTest {
     FakePasteboard* pasteboard = nullptr;
     int checkingShown = 0;
     bool trayPresent = true;
+    std::function<void()> trayChanged;
     bool showNotifications = false;
     RecordingNotifier* notifier = nullptr;
     std::unique_ptr<AppController> controller;
@@ -68,6 +69,9 @@ struct ControllerUnderTest {
         parts.mainQml = QUrl::fromLocalFile(QStringLiteral(SHELL_TEST_DATA_DIR "/") + qmlFile);
         parts.trayAvailable = [this] {
             return trayPresent;
+        };
+        parts.watchTray = [this](std::function<void()> changed) {
+            trayChanged = std::move(changed);
         };
         auto recording = std::make_unique<RecordingNotifier>();
         notifier = recording.get();
@@ -160,6 +164,31 @@ private slots:
         window->close();
         QVERIFY(!window->isVisible());
         QCOMPARE(quitRequests.count(), 1);
+    }
+
+    // A tray that goes while the window is closed brings it back; while it shows, a tray coming
+    // or going changes nothing.
+    void trayGoingAwayBringsTheClosedWindowBack() {
+        ControllerUnderTest c;
+        c.launch("WindowRoot.qml");
+        QVERIFY(c.trayChanged);
+        c.window()->close();
+        QTRY_COMPARE(c.controller->mainWindow(), nullptr);
+
+        c.trayPresent = false;
+        c.trayChanged();
+        QPointer<QQuickWindow> window = c.window();
+        QVERIFY(window && window->isVisible());
+        c.trayChanged();
+        QCOMPARE(c.window(), window.data());
+
+        c.trayPresent = true;
+        c.trayChanged();
+        QVERIFY(window->isVisible());
+        window->close();
+        QVERIFY(!window->isVisible());
+        c.trayChanged();
+        QVERIFY(!window || !window->isVisible());
     }
 
     // With the window closed a failure always notifies; a success only when the settings ask.

@@ -119,6 +119,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 10000);
     }
 
+    // A tray that goes away while the window is closed brings the window back, which is the
+    // program from then on.
+    void trayGoingAwayBringsTheWindowBack() {
+        startTrayer();
+        QProcess* process = launch();
+        const quint32 window = waitForMainWindow().toUInt();
+        QVERIFY(window != 0);
+        sendWindowManagerClose(window);
+        QTRY_VERIFY(visibleMainWindows().isEmpty());
+
+        m_trayer->kill();
+        m_trayer->waitForFinished();
+        const quint32 back = waitForMainWindow().toUInt();
+        QVERIFY(back != 0);
+        QCOMPARE(process->state(), QProcess::Running);
+        sendWindowManagerClose(back);
+        QVERIFY(hasEnded(process, 10000));
+        QCOMPARE(process->exitCode(), 0);
+    }
+
     void ctrlQQuits_data() {
         QTest::addColumn<bool>("withTray");
         QTest::addRow("with a tray") << true;

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 namespace {
 
 // One entry of the exported menu (com.canonical.dbusmenu's layout: (ia{sv}av)).
@@ -131,7 +130,7 @@ private slots:
         m_panel = m_bus.connect(QStringLiteral("panel"));
         QVERIFY(m_panel.registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_watcher,
                                        QDBusConnection::ExportAllContents));
-        QVERIFY(m_panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        QVERIFY(m_panel.registerService(watcherService()));
         QVERIFY(m_home.isValid());
         QVERIFY(QDir(m_home.path()).mkpath("runtime"));
         QVERIFY(QFile::setPermissions(m_home.filePath("runtime"),
@@ -144,18 +143,7 @@ private slots:
     }
 
     void itemRegistersWithOurIconMenuAndActivation() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_home.path());
-        env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
-        env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
-        env.insert("XDG_CACHE_HOME", m_home.filePath("cache"));
-        env.insert("XDG_DATA_HOME", m_home.filePath("data"));
-        env.insert("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-        m_program.setProcessEnvironment(env);
-        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_program.start(QStringLiteral(FERRYWICK_PROGRAM), {});
+        launchProgram();
         QTRY_VERIFY_WITH_TIMEOUT(!m_watcher.itemService.isEmpty(), 20000);
 
         // The glyph of the "off" state, as the tray's own drawing makes it; its colour follows
@@ -193,7 +181,50 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 10000);
     }
 
+    // The panel goes away while the window is closed: the window comes back. When the panel
+    // returns, the item registers again and closing hides as before.
+    void watcherLeavingBringsTheWindowBack() {
+        launchProgram();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_watcher.itemService.isEmpty(), 20000);
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = visibleMainWindows().value(0)).isEmpty(), 20000);
+        sendWindowManagerClose(window.toUInt());
+        QTRY_VERIFY(visibleMainWindows().isEmpty());
+
+        QVERIFY(m_panel.unregisterService(watcherService()));
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = visibleMainWindows().value(0)).isEmpty(), 10000);
+        QCOMPARE(m_program.state(), QProcess::Running);
+
+        m_watcher.itemService.clear();
+        QVERIFY(m_panel.registerService(watcherService()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_watcher.itemService.isEmpty(), 10000);
+        sendWindowManagerClose(window.toUInt());
+        QTRY_VERIFY(visibleMainWindows().isEmpty());
+        QCOMPARE(m_program.state(), QProcess::Running);
+    }
+
 private:
+    static QString watcherService() { return QStringLiteral("org.kde.StatusNotifierWatcher"); }
+
+    // The built program on the private bus, alone: one started earlier is ended first.
+    void launchProgram() {
+        m_program.kill();
+        m_program.waitForFinished();
+        m_watcher.itemService.clear();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home.path());
+        env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
+        env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+        env.insert("XDG_CACHE_HOME", m_home.filePath("cache"));
+        env.insert("XDG_DATA_HOME", m_home.filePath("data"));
+        env.insert("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.start(QStringLiteral(FERRYWICK_PROGRAM), {});
+    }
+
     QVariant itemProperty(const QString& name) {
         QDBusMessage get = QDBusMessage::createMethodCall(m_watcher.itemService, m_watcher.itemPath,
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
