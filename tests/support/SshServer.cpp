@@ -195,6 +195,11 @@ void SshServer::signalSessions(int signal) const {
         ::kill(pid_t(session), signal);
 }
 
+void SshServer::signalListener(int signal) const {
+    if (m_pid != 0)
+        ::kill(pid_t(m_pid), signal);
+}
+
 bool SshServer::launch() {
     m_sshd = std::make_unique<QProcess>();
     m_sshd->setProgram(QStringLiteral("/usr/sbin/sshd"));

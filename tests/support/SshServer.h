@@ -51,6 +51,9 @@ public:
     // Sends a signal to every session process (not the listener): SIGKILL drops shared
     // connections, SIGSTOP freezes them as a suspended network would.
     void signalSessions(int signal) const;
+    // Sends a signal to the listening server alone: under SIGSTOP new connections wait for the
+    // server's greeting, as with a server slow to answer, until SIGCONT.
+    void signalListener(int signal) const;
     QString errorString() const { return m_error; }
 
     int port() const { return m_port; }
