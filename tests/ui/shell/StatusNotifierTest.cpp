@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -115,9 +116,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 10000);
     }
 
-    // The panel goes away while the window is closed: the window comes back. When the panel
-    // returns, the item registers again and closing hides as before.
+    // The panel goes away while the window is closed: the window comes back, also where an
+    // XEmbed tray is left (the icon is served over D-Bus only). When the panel returns, the item
+    // registers again and closing hides as before.
+    void watcherLeavingBringsTheWindowBack_data() {
+        QTest::addColumn<bool>("withXembedTray");
+        QTest::addRow("alone") << false;
+        QTest::addRow("beside an XEmbed tray") << true;
+    }
     void watcherLeavingBringsTheWindowBack() {
+        QFETCH(bool, withXembedTray);
+        QProcess trayer;
+        if (withXembedTray) {
+            trayer.start("trayer",
+                         {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "64",
+                          "--heighttype", "pixel", "--height", "32", "--SetDockType", "false"});
+            QVERIFY(trayer.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(!xdotool({"search", "--onlyvisible", "--class", "trayer"}).isEmpty(),
+                                     10000);
+        }
+        auto endTrayer = qScopeGuard([&trayer] {
+            trayer.kill();
+            trayer.waitForFinished();
+        });
         launchProgram();
         QTRY_VERIFY_WITH_TIMEOUT(!m_watcher.itemService.isEmpty(), 20000);
         QString window;
