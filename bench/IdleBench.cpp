@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -36,6 +37,9 @@ struct Phase {
     double cpuMsPerMinute = 0;
     std::optional<double> scheduledMsPerMinute;
     Samples residentMB;
+    // At the end of the phase.
+    std::optional<double> proportionalMB;
+    std::optional<double> privateMB;
 };
 
 // Samples the process once a second; nothing of this process runs inside the measured one.
@@ -54,8 +58,10 @@ std::optional<Phase> measurePhase(qint64 pid, int seconds) {
     }
     const double perMinute = 60.0 / seconds;
     phase.cpuMsPerMinute = (last->cpuMs - first->cpuMs) * perMinute;
-    if (first->scheduledMs && last->scheduledMs)
-        phase.scheduledMsPerMinute = (*last->scheduledMs - *first->scheduledMs) * perMinute;
+    if (const auto scheduled = ProcessUsage::scheduledMsBetween(*first, *last))
+        phase.scheduledMsPerMinute = *scheduled * perMinute;
+    phase.proportionalMB = last->proportionalMB;
+    phase.privateMB = last->privateMB;
     return phase;
 }
 
@@ -193,23 +199,39 @@ private:
 
 struct Reopening {
     Samples toMapped;
+    Samples fromRequest;
     Samples residentMB;
 };
 
-// Ten times: a second launch asks the running program to show its window (the way a user opens
-// it again from a launcher), then the window is closed again and left to settle.
+// What a click on the tray icon does inside the program, without a process start: the
+// request a second launch sends, written straight to the running program's socket.
+bool requestWindow(const LaunchedProgram& running) {
+    QLocalSocket socket;
+    socket.connectToServer(running.runtimeDir() + QStringLiteral("/ferrywick.socket"));
+    if (!socket.waitForConnected(5000))
+        return false;
+    socket.write("activate\n");
+    const bool written = socket.waitForBytesWritten(5000);
+    socket.disconnectFromServer();
+    return written;
+}
+
+// Ten times each: the window is asked for, by a second launch (the way a user opens it again
+// from a launcher) or by the request alone (the tray icon's way), then closed again and left
+// to settle.
 std::optional<Reopening> reopenAndClose(Setup& setup, LaunchedProgram& running, XWindowWatcher& watcher) {
     Reopening result;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 20; ++round) {
+        const bool byLaunch = round % 2 == 0;
         LaunchedProgram second(running.program(), setup.home(), setup.runAs());
         QElapsedTimer timer;
         timer.start();
-        if (!second.start())
+        if (byLaunch ? !second.start() : !requestWindow(running))
             return std::nullopt;
         const quint32 window = watcher.waitForMapped(QStringLiteral("Ferrywick"), 30000);
         if (!window)
             return std::nullopt;
-        result.toMapped.add(double(timer.nsecsElapsed()) / 1e6);
+        (byLaunch ? result.toMapped : result.fromRequest).add(double(timer.nsecsElapsed()) / 1e6);
         watcher.requestClose(window);
         if (!watcher.waitForUnmapped(window, 10000))
             return std::nullopt;
@@ -280,11 +302,18 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
     BenchReport::row(variant.label + QStringLiteral(", closed: CPU"), cpu(*closed),
                      ours ? QStringLiteral("goal < 10 ms/min") : QString());
     BenchReport::row(variant.label + QStringLiteral(", closed: RSS"), memory(*closed),
-                     ours ? QStringLiteral("goal < 60 MB") : QString());
+                     ours ? QStringLiteral("goal < 35 MB (earlier < 60 MB)") : QString());
+    if (closed->proportionalMB && closed->privateMB)
+        BenchReport::row(variant.label + QStringLiteral(", closed: PSS / private"),
+                         QStringLiteral("%1 / %2 MB")
+                             .arg(*closed->proportionalMB, 0, 'f', 1)
+                             .arg(*closed->privateMB, 0, 'f', 1));
     if (reopened) {
-        BenchReport::row(variant.label + QStringLiteral(", reopened: to mapped"),
+        BenchReport::row(variant.label + QStringLiteral(", reopened by a second launch"),
                          reopened->toMapped.summary(),
-                         QStringLiteral("goal < 150 ms (includes starting the second instance)"));
+                         QStringLiteral("includes starting the second instance"));
+        BenchReport::row(variant.label + QStringLiteral(", reopened by the request alone"),
+                         reopened->fromRequest.summary(), QStringLiteral("goal < 150 ms to mapped"));
         BenchReport::row(variant.label + QStringLiteral(", RSS after each close"),
                          QStringLiteral("%1 MB (max %2)")
                              .arg(reopened->residentMB.median(), 0, 'f', 1)
@@ -296,6 +325,11 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
                           shown->cpuMsPerMinute < 10 && closed->cpuMsPerMinute < 10);
         BenchReport::goal(QStringLiteral("RSS < 60 MB, shown and closed"),
                           shown->residentMB.median() < 60 && closed->residentMB.median() < 60);
+        BenchReport::goal(QStringLiteral("RSS < 35 MB closed, and after each of the closes"),
+                          closed->residentMB.median() < 35 && reopened &&
+                              reopened->residentMB.maximum() < 35);
+        BenchReport::goal(QStringLiteral("reopened by the request alone < 150 ms"),
+                          reopened && reopened->fromRequest.median() < 150);
     }
     if (!proven)
         BenchReport::note(variant.label + QStringLiteral(": a copied image was NOT uploaded afterwards"));

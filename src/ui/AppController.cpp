@@ -6,6 +6,7 @@
 #include "MenuBarContent.h"
 #include "MenuBarIcon.h"
 #include "QtPasteboard.h"
+#include "ResidentPages.h"
 #include "SSHUploader.h"
 #include "TrayPresence.h"
 #include "Updater.h"
@@ -242,6 +243,10 @@ void AppController::releaseMainWindow() {
     m_engine.reset();
     // glibc would otherwise keep the freed pages of the scene in its arenas.
     ::malloc_trim(0);
+    // The code of Qt Quick, QML and the controls stays resident after its last use, most of
+    // what the closed program would hold; the kernel reclaims it and reopening reads back
+    // what it needs.
+    ResidentPages::releaseFileBacked();
 }
 
 void AppController::updateTrayIcon() {
