@@ -38,18 +38,18 @@ std::optional<QByteArray> sftpQuoted(const QByteArray& path) {
     return quoted;
 }
 
-// With the SFTP subsystem refused before any command ran. Through a shared connection the
-// refusal reaches only the master, and sftp says no more than that its connection closed.
-bool sftpRefused(const QString& output) {
-    if (SSHUploader::isLegacyProtocolHint(output))
+} // namespace
+
+bool SSHUploader::isSftpRefusal(const QString& output) {
+    if (isLegacyProtocolHint(output))
         return true;
+    // Through a shared connection the refusal reaches only the master, and sftp says no more
+    // than that its connection closed.
     const QStringList lines = output.toLower().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return !lines.isEmpty() && std::all_of(lines.begin(), lines.end(), [](const QString& line) {
         return line.trimmed().endsWith(QLatin1String("connection closed"));
     });
 }
-
-} // namespace
 
 std::optional<QByteArray> SSHUploader::sftpPutLine(const QString& localPath, const QString& remotePath) {
     // Absolute paths, so that neither can be read as an option of put.
@@ -162,7 +162,7 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
         const QString output = combinedOutput(result);
         const qsizetype started = std::min(startedCommands(result.standardOutput), scripted);
         if (started == 0) {
-            if (sftpRefused(output)) {
+            if (isSftpRefusal(output)) {
                 mode = Mode::legacy;
                 continue;
             }

@@ -113,6 +113,41 @@ QCoro::Task<> SSHUploader::scp(QString localPath, QString remotePath, Settings s
     co_await scpLegacy(localPath, remotePath, settings);
 }
 
+std::shared_ptr<SftpSession> SSHUploader::sessionFor(const Settings& settings) {
+    QStringList args{QStringLiteral("-b"), QStringLiteral("-")};
+    args << scpBaseArgs(settings) << settings.hostTarget();
+    const QString key = args.join(QChar(0));
+    auto kept = m_sessions.find(key);
+    if (kept == m_sessions.end())
+        kept = m_sessions.insert(
+            key, KeptSession{settings.displayTarget(), std::make_shared<SftpSession>(m_sftpPath, args)});
+    return kept->session;
+}
+
+QCoro::Task<> SSHUploader::copy(QString localPath, QString remotePath, Settings settings) {
+    requireSafeTarget(settings);
+    co_await waitWhileClosing(settings);
+    const auto putLine = sftpPutLine(localPath, remotePath);
+    if (m_keepsSessions && putLine) {
+        // Held here: closing the shared connection may drop the uploader's own reference.
+        const std::shared_ptr<SftpSession> session = sessionFor(settings);
+        if (!session->isBusy() && !session->isRefused()) {
+            switch (co_await session->put(*putLine, copyTimeout)) {
+            case SftpSession::PutOutcome::done:
+                co_return;
+            case SftpSession::PutOutcome::timedOut:
+                requireSuccess(ProcessResult{ProcessResult::timedOutStatus, {}, {}});
+                break;
+            case SftpSession::PutOutcome::failed:
+                // A copy on its own tells why, in the words a single copy always uses, and
+                // still gets the file there when the session was what failed.
+                break;
+            }
+        }
+    }
+    co_await scp(localPath, remotePath, settings);
+}
+
 QCoro::Task<> SSHUploader::scpLegacy(QString localPath, QString remotePath, Settings settings) {
     requireSafeTarget(settings);
     // The legacy protocol hands the path to the remote shell, which would otherwise split
@@ -144,7 +179,7 @@ QCoro::Task<UploadResult> SSHUploader::upload(QString localPath, QString filenam
 
     const QString remotePath = joinRemote(dir, filename);
     try {
-        co_await scp(localPath, remotePath, settings);
+        co_await copy(localPath, remotePath, settings);
     } catch (const UserFacingError&) {
         // The folder may be what failed, so the next upload creates it again.
         m_ensuredDirs.remove(key);

@@ -172,6 +172,15 @@ QCoro::Task<> SSHUploader::closeMaster(Settings settings) {
     // Commands for this target wait until the old connection is gone, so that none of them
     // slips through it to the server or account it reached.
     const QString target = settings.displayTarget();
+    // A kept session would hold the connection open, and may be what reached the old server.
+    for (auto kept = m_sessions.begin(); kept != m_sessions.end();) {
+        if (kept->target == target) {
+            kept->session->end();
+            kept = m_sessions.erase(kept);
+        } else {
+            ++kept;
+        }
+    }
     m_closing.insert(target);
     try {
         requireSafeTarget(settings);

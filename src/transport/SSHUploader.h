@@ -8,6 +8,7 @@
 #include "ProcessResult.h"
 #include "SSHUploaderError.h"
 #include "Settings.h"
+#include "SftpSession.h"
 #include "UploadResult.h"
 
 #include <QCoroTask>
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // All traffic with the server: runs the system's ssh and scp as child processes over one
@@ -43,8 +45,11 @@ public:
     QCoro::Task<Outcome> testConnection(Settings settings);
     // Never throws.
     QCoro::Task<Outcome> updateCleanupPolicy(Settings settings);
-    // Never throws.
+    // Never throws. Ends the target's kept SFTP session first.
     QCoro::Task<> closeMaster(Settings settings);
+    // Single uploads go through an SFTP session kept open between copies (on by default);
+    // without it each copy is one scp.
+    void setKeepsSessions(bool keeps) { m_keepsSessions = keeps; }
     // For a host entry that changed: the next connection may reach another server or account.
     void forgetCachedHome(const Settings& settings) { m_cachedHome.remove(settings.displayTarget()); }
 
@@ -82,6 +87,8 @@ public:
     static QString mapError(int status, const QString& output);
     // Whether a failed copy's output says the server lacks the SFTP service.
     static bool isLegacyProtocolHint(const QString& output);
+    // Whether sftp's output, before it ran any command, says the SFTP service was refused.
+    static bool isSftpRefusal(const QString& output);
 
     // Remote cleanup job. The tasks throw SSHUploaderError or ProcessLaunchError. Neither
     // installs nor runs the job for the home folder itself or "/": it deletes every old image
@@ -111,6 +118,9 @@ private:
     // One single-file copy, its failure turned into an outcome.
     QCoro::Task<BatchFileOutcome> copyOne(BatchFile file, QString remotePath, Settings settings, bool legacy);
     QCoro::Task<> waitWhileClosing(Settings settings);
+    // One file to remotePath: through the target's kept session where it can, else scp.
+    QCoro::Task<> copy(QString localPath, QString remotePath, Settings settings);
+    std::shared_ptr<SftpSession> sessionFor(const Settings& settings);
 
     QString m_sshPath;
     QString m_scpPath;
@@ -119,4 +129,11 @@ private:
     QSet<QString> m_ensuredDirs;
     // Targets whose shared connection is being closed.
     QSet<QString> m_closing;
+    bool m_keepsSessions = true;
+    struct KeptSession {
+        QString target; // displayTarget()
+        std::shared_ptr<SftpSession> session;
+    };
+    // By the whole sftp command line: another port or user is another session.
+    QHash<QString, KeptSession> m_sessions;
 };

@@ -239,10 +239,12 @@ private slots:
 
         QVERIFY(outcomeOf(uploader.upload(file, "a.png", settings)).succeeded());
         QVERIFY(outcomeOf(uploader.upload(file, "b.png", settings)).succeeded());
-        const QStringList once{"ssh set -eu", "scp", "ssh /bin/sh -- " + script};
         const QStringList setup{"ssh printf %s $HOME",
                                 "ssh /bin/mkdir -p -- '" + m_server.remoteHome() + "/busy'"};
-        QCOMPARE(programsStarted(m_server), setup + once + once);
+        // The second copy goes through the SFTP session the first one opened.
+        const QStringList first{"ssh set -eu", "sftp", "ssh /bin/sh -- " + script};
+        const QStringList second{"ssh set -eu", "ssh /bin/sh -- " + script};
+        QCOMPARE(programsStarted(m_server), setup + first + second);
         QVERIFY(crontab().contains("/busy/.ferrywick-cleanup.sh"));
     }
 

@@ -63,12 +63,21 @@ private slots:
         QCOMPARE(readFile(remotePath), content);
         QCOMPARE(programsStarted(m_server),
                  (QStringList{"ssh printf %s $HOME",
-                              "ssh /bin/mkdir -p -- '" + m_server.remoteHome() + "/first'", "scp"}));
+                              "ssh /bin/mkdir -p -- '" + m_server.remoteHome() + "/first'", "sftp"}));
 
+        // The next copy goes through the session the first one opened.
         m_server.clearInvocations();
         QVERIFY(outcomeOf(uploader.upload(file, "b.png", settings)).succeeded());
-        QCOMPARE(programsStarted(m_server), QStringList{"scp"});
+        QCOMPARE(programsStarted(m_server), QStringList{});
         QCOMPARE(readFile(m_server.remoteHome() + "/first/b.png"), content);
+
+        // Closing the shared connection ends the session too; the next copy opens another.
+        QVERIFY(outcomeOf(uploader.closeMaster(settings)).succeeded());
+        m_server.clearInvocations();
+        QVERIFY(outcomeOf(uploader.upload(file, "c.png", settings)).succeeded());
+        QCOMPARE(programsStarted(m_server),
+                 (QStringList{"ssh /bin/mkdir -p -- '" + m_server.remoteHome() + "/first'", "sftp"}));
+        QCOMPARE(readFile(m_server.remoteHome() + "/first/c.png"), content);
     }
 
     void failedCopyMakesNextUploadCreateFolderAgain() {
@@ -83,14 +92,15 @@ private slots:
         m_server.clearInvocations();
         const auto failed = outcomeOf(uploader.upload(local.filePath("missing.png"), "b.png", settings));
         QVERIFY(failed.error.value_or("").startsWith("SSH error (code "));
-        // The failure names none of the legacy-protocol words, so there is no second attempt.
+        // The kept session's put failed; one scp gives the failure its message. It names none
+        // of the legacy-protocol words, so there is no further attempt.
         QCOMPARE(programsStarted(m_server), QStringList{"scp"});
         QVERIFY(!uploader.ensuredDirs().contains(key));
 
         m_server.clearInvocations();
         QVERIFY(outcomeOf(uploader.upload(file, "c.png", settings)).succeeded());
         QCOMPARE(programsStarted(m_server),
-                 (QStringList{"ssh /bin/mkdir -p -- '" + m_server.remoteHome() + "/retry'", "scp"}));
+                 (QStringList{"ssh /bin/mkdir -p -- '" + m_server.remoteHome() + "/retry'", "sftp"}));
     }
 
     void foldersThatNeedQuoting_data() {
@@ -138,11 +148,18 @@ private slots:
         QCOMPARE(readFile(remotePath), QByteArray("legacy bytes"));
 
         const QList<QStringList> calls = legacy.invocations();
-        QCOMPARE(calls.size(), 4);
-        QCOMPARE(calls.at(2).first(), QStringLiteral("scp"));
-        QCOMPARE(calls.at(2).last(), settings.hostTarget() + ":" + remotePath);
-        QCOMPARE(calls.at(3).mid(0, 2), (QStringList{"scp", "-O"}));
-        QCOMPARE(calls.at(3).last(), settings.hostTarget() + ":" + SSHUploader::shellQuote(remotePath));
+        QCOMPARE(calls.size(), 5);
+        QCOMPARE(calls.at(2).first(), QStringLiteral("sftp"));
+        QCOMPARE(calls.at(3).first(), QStringLiteral("scp"));
+        QCOMPARE(calls.at(3).last(), settings.hostTarget() + ":" + remotePath);
+        QCOMPARE(calls.at(4).mid(0, 2), (QStringList{"scp", "-O"}));
+        QCOMPARE(calls.at(4).last(), settings.hostTarget() + ":" + SSHUploader::shellQuote(remotePath));
+
+        // The refusal is remembered: later copies go straight to scp.
+        legacy.clearInvocations();
+        QVERIFY(outcomeOf(uploader.upload(file, "c.png", settings)).succeeded());
+        QCOMPARE(programsStarted(legacy), (QStringList{"scp", "scp"}));
+        QCOMPARE(readFile(legacy.remoteHome() + "/old scp/it's/c.png"), QByteArray("legacy bytes"));
     }
 
     void connectionFailuresGiveTheirMessage_data() {
