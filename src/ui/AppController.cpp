@@ -82,6 +82,17 @@ AppController::~AppController() {
 }
 
 void AppController::launch() {
+    showMainWindow();
+    // The tray's menu brings in the widgets' style and fonts; the window the user waits for
+    // comes first, the tray right after its first frame (or at the first close, whichever is
+    // sooner).
+    connect(m_mainWindow, &QQuickWindow::frameSwapped, this, &AppController::ensureTray,
+            Qt::SingleShotConnection);
+}
+
+void AppController::ensureTray() {
+    if (m_trayIcon)
+        return;
     m_menu = std::make_unique<MenuBarContent>(*m_state, m_updater.get());
     connect(m_menu.get(), &MenuBarContent::showMainWindowRequested, this, &AppController::showMainWindow);
     connect(m_menu.get(), &MenuBarContent::showSettingsRequested, this, &AppController::showSettingsWindow);
@@ -116,8 +127,6 @@ void AppController::launch() {
     connect(m_state.get(), &AppState::menuBarPulsingChanged, this, &AppController::updateTrayIcon);
     updateTrayIcon();
     m_trayIcon->show();
-
-    showMainWindow();
 }
 
 void AppController::showMainWindow() {
@@ -162,6 +171,7 @@ bool AppController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AppController::closeMainWindow() {
+    ensureTray();
     // Without a tray nothing could bring a hidden window back: the window is the program.
     // Asked at every close, so a tray that came or went since the start counts.
     if (!m_trayIcon || !m_trayAvailable()) {

@@ -85,6 +85,8 @@ protected:
 
 private:
     void createMainWindow();
+    // The tray icon and its menu, made once.
+    void ensureTray();
     // Destroys the closed window's scene and its QML engine; showMainWindow() builds them anew.
     void releaseMainWindow();
     void updateTrayIcon();

@@ -96,6 +96,22 @@ private slots:
         QCOMPARE(quitRequests.count(), 1);
     }
 
+    // The tray is made after the window's first frame; a close that comes sooner makes it at
+    // once and hides the window rather than ending the program.
+    void closingBeforeTheFirstFrameHides() {
+        ControllerUnderTest c;
+        c.waitForTray = false;
+        c.launch("WindowRoot.qml");
+        QSignalSpy quitRequests(c.controller.get(), &AppController::quitRequested);
+        QCOMPARE(c.controller->trayIcon(), nullptr);
+
+        c.window()->close();
+        QVERIFY(c.controller->trayIcon());
+        QVERIFY(c.controller->trayIcon()->isVisible());
+        QCOMPARE(quitRequests.count(), 0);
+        QTRY_COMPARE(c.controller->mainWindow(), nullptr);
+    }
+
     // A tray that goes while the window is closed brings it back; while it shows, a tray coming
     // or going changes nothing.
     void trayGoingAwayBringsTheClosedWindowBack() {

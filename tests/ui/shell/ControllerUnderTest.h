@@ -31,6 +31,8 @@ struct ControllerUnderTest {
     std::function<void()> trayChanged;
     bool desktopTray = false;
     bool showNotifications = false;
+    // launch() returns once the tray is up, which comes after the window's first frame.
+    bool waitForTray = true;
     RecordingNotifier* notifier = nullptr;
     std::unique_ptr<AppController> controller;
 
@@ -74,6 +76,8 @@ struct ControllerUnderTest {
         parts.notifier = std::move(recording);
         controller = std::make_unique<AppController>(std::move(parts));
         controller->launch();
+        if (waitForTray)
+            QTest::qWaitFor([this] { return controller->trayIcon() != nullptr; }, 10000);
     }
 
     QQuickWindow* window() const { return controller->mainWindow(); }
