@@ -321,8 +321,13 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
                          QStringLiteral("goal < 35 MB each time"));
     }
     if (ours && variant.variable.isEmpty()) {
-        BenchReport::goal(QStringLiteral("CPU < 10 ms per minute, shown and closed"),
-                          shown->cpuMsPerMinute < 10 && closed->cpuMsPerMinute < 10);
+        // utime + stime move in whole clock ticks (10 ms): one tick in a minute would read as
+        // the limit itself. The scheduler's own count is exact where the kernel keeps it.
+        auto perMinute = [](const Phase& phase) {
+            return phase.scheduledMsPerMinute.value_or(phase.cpuMsPerMinute);
+        };
+        BenchReport::goal(QStringLiteral("CPU < 10 ms per minute, shown and closed (scheduler's count)"),
+                          perMinute(*shown) < 10 && perMinute(*closed) < 10);
         BenchReport::goal(QStringLiteral("RSS < 60 MB, shown and closed"),
                           shown->residentMB.median() < 60 && closed->residentMB.median() < 60);
         BenchReport::goal(QStringLiteral("RSS < 35 MB closed, and after each of the closes"),

@@ -116,7 +116,13 @@ QCoro::Task<QList<UploadOutcome>> AppState::sendAll(QList<PendingUpload> items) 
 
     // One transfer session for all of them; each outcome is then applied in order, exactly as
     // one upload after the other would have left things.
-    const QList<BatchFileOutcome> sent = co_await uploader->uploadBatch(files, copy);
+    // The status names each file as its copy begins, as one upload after the other would.
+    auto starting = [this, self, items](qsizetype index) {
+        if (self && index > 0 && index < items.size())
+            setStatus(QStringLiteral("Uploading %1...").arg(items.at(index).displayName),
+                      StatusKind::working);
+    };
+    const QList<BatchFileOutcome> sent = co_await uploader->uploadBatch(files, copy, starting);
     for (qsizetype i = 0; i < items.size(); ++i) {
         const BatchFileOutcome& outcome = sent.at(i);
         if (!self)

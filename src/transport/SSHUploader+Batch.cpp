@@ -78,7 +78,8 @@ QCoro::Task<BatchFileOutcome> SSHUploader::copyOne(BatchFile file, QString remot
     co_return BatchFileOutcome{std::nullopt, message};
 }
 
-QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> files, Settings settings) {
+QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> files, Settings settings,
+                                                              FileStarting starting) {
     QList<BatchFileOutcome> outcomes(files.size());
     if (files.isEmpty())
         co_return outcomes;
@@ -139,15 +140,32 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
         }
         if (scripted == 0) {
             // A path sftp cannot take on one line, or no SFTP at all: this file goes alone.
+            if (starting)
+                starting(next);
             outcomes[next] =
                 co_await copyOne(files.at(next), remotePathOf(next), settings, mode == Mode::legacy);
             ++next;
             continue;
         }
 
+        // Each echo is a put about to run: the file it names is starting.
+        QByteArray partialLine;
+        qsizetype echoed = 0;
+        auto echoes = [&, first = next](const QByteArray& chunk) {
+            partialLine += chunk;
+            qsizetype lineStart = 0;
+            for (qsizetype end = partialLine.indexOf('\n'); end >= 0;
+                 end = partialLine.indexOf('\n', lineStart)) {
+                if (partialLine.sliced(lineStart, end - lineStart).startsWith("sftp> ") &&
+                    echoed < scripted && starting)
+                    starting(first + echoed++);
+                lineStart = end + 1;
+            }
+            partialLine.remove(0, lineStart);
+        };
         ProcessResult result;
         try {
-            result = co_await run(m_sftpPath, sftpArgs, copyTimeout * double(scripted), script);
+            result = co_await run(m_sftpPath, sftpArgs, copyTimeout * double(scripted), script, echoes);
         } catch (const ProcessLaunchError&) {
             mode = Mode::oneByOne; // no sftp here; scp alone still does the job
             continue;
@@ -175,6 +193,8 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
         // The file sftp stopped at gets the single-file copy, so its outcome and its message are
         // exactly what an upload of that file alone gives.
         const qsizetype stopped = next + started - 1;
+        if (starting)
+            starting(stopped);
         outcomes[stopped] = co_await copyOne(files.at(stopped), remotePathOf(stopped), settings, false);
         next = stopped + 1;
     }

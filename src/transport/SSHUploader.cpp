@@ -22,7 +22,7 @@ SSHUploader::SSHUploader(QString sshPath, QString scpPath, QString sftpPath)
                                     : std::move(sftpPath)) {}
 
 QCoro::Task<ProcessResult> SSHUploader::run(QString executable, QStringList arguments, double timeoutSeconds,
-                                            QByteArray input) {
+                                            QByteArray input, std::function<void(const QByteArray&)> output) {
     QProcess process;
     process.setProgram(executable);
     process.setArguments(arguments);
@@ -42,6 +42,15 @@ QCoro::Task<ProcessResult> SSHUploader::run(QString executable, QStringList argu
     // A child that ignores SIGTERM would otherwise hold its caller forever.
     QObject::connect(&killTimer, &QTimer::timeout, &process, [&] { process.kill(); });
 
+    QByteArray streamed;
+    if (output) {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&] {
+            const QByteArray chunk = process.readAllStandardOutput();
+            streamed += chunk;
+            output(chunk);
+        });
+    }
+
     process.start();
     if (!input.isEmpty()) {
         process.write(input);
@@ -57,7 +66,7 @@ QCoro::Task<ProcessResult> SSHUploader::run(QString executable, QStringList argu
 
     ProcessResult result;
     result.status = timedOut ? ProcessResult::timedOutStatus : process.exitCode();
-    if (!Text::decodeUtf8Strict(process.readAllStandardOutput(), &result.standardOutput))
+    if (!Text::decodeUtf8Strict(streamed + process.readAllStandardOutput(), &result.standardOutput))
         result.standardOutput.clear();
     if (!Text::decodeUtf8Strict(process.readAllStandardError(), &result.standardError))
         result.standardError.clear();

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,7 +41,10 @@ public:
     // Never throws. Sends the files through one SFTP session over the shared connection and
     // returns one outcome per file, in order; each outcome is what upload() of that file alone
     // would have given. Servers without SFTP get the files one by one.
-    QCoro::Task<QList<BatchFileOutcome>> uploadBatch(QList<BatchFile> files, Settings settings);
+    // starting, when given, is told the index of each file as its copy begins.
+    using FileStarting = std::function<void(qsizetype index)>;
+    QCoro::Task<QList<BatchFileOutcome>> uploadBatch(QList<BatchFile> files, Settings settings,
+                                                     FileStarting starting = {});
     // Never throws.
     QCoro::Task<Outcome> testConnection(Settings settings);
     // Never throws.
@@ -55,8 +59,10 @@ public:
 
     // Throws ProcessLaunchError when the program cannot be started; any exit status is a result.
     // input, when not empty, is the child's whole standard input.
+    // output, when given, also gets the child's standard output as it arrives.
     static QCoro::Task<ProcessResult> run(QString executable, QStringList arguments, double timeoutSeconds,
-                                          QByteArray input = {});
+                                          QByteArray input = {},
+                                          std::function<void(const QByteArray&)> output = {});
 
     // Command lines.
     static QStringList sshBaseArgs(const Settings& settings);

@@ -354,10 +354,15 @@ private slots:
         dropped[30] = writeFile("many/a/image.png", contents[30]);
         dropped[31] = writeFile("many/b/image.png", contents[31]);
         m_server.clearInvocations();
+        QStringList shown;
+        QObject watcher;
+        connect(&state(), &AppState::statusTextChanged, &watcher, [&] { shown << state().statusText(); });
 
         state().uploadDroppedFiles(dropped);
         QTRY_COMPARE_WITH_TIMEOUT(state().statusText(),
                                   QStringLiteral("Uploaded 49 files and copied their paths."), 60000);
+        // Each file was named as its copy began, not only the first.
+        QVERIFY(shown.contains("Uploading file-49.bin..."));
         const QStringList copied = m_pasteboard.text.split('\n');
         QCOMPARE(copied.size(), 49);
         QCOMPARE(state().recentUploads().size(), 49);

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -67,10 +69,18 @@ private slots:
 
         SSHUploader uploader(m_server.sshWrapper(), m_server.scpWrapper());
         const Settings settings = settingsFor(m_server, "~/batch");
-        const QList<BatchFileOutcome> outcomes = QCoro::waitFor(uploader.uploadBatch(files, settings));
+        QList<qsizetype> started;
+        const QList<BatchFileOutcome> outcomes = QCoro::waitFor(
+            uploader.uploadBatch(files, settings, [&](qsizetype index) { started.append(index); }));
 
         const QString dir = m_server.remoteHome() + "/batch";
         QCOMPARE(outcomes.size(), 50);
+        // Every file is announced as its copy begins, in order; the one sftp stopped at again
+        // when it goes alone.
+        QVERIFY(std::is_sorted(started.begin(), started.end()));
+        started.erase(std::unique(started.begin(), started.end()), started.end());
+        QCOMPARE(started.size(), 50);
+        QCOMPARE(started.last(), 49);
         for (int i = 0; i < 50; ++i) {
             if (i == 10)
                 continue;
