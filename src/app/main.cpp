@@ -47,6 +47,10 @@ int main(int argc, char* argv[]) {
         std::fputs("Ferrywick needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set).\n", stderr);
         return 1;
     }
+    // A second launch only asks the running one to show its window; done before anything of
+    // Qt's application exists, it never connects to the display.
+    if (SingleInstance::askRunningToShow(SingleInstance::defaultSocketPath()))
+        return 0;
     // Decided before QApplication exists: it may move the whole program to XWayland.
     PasteboardSelection clipboardPath = PasteboardSelection::atStartup();
 

@@ -5,7 +5,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <algorithm>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +63,24 @@ SingleInstance::Role SingleInstance::claim() {
     // Nobody answers on the socket file: a process ended without removing it.
     QLocalServer::removeServer(m_socketPath);
     return listen() ? Role::primary : Role::alone;
+}
+
+bool SingleInstance::askRunningToShow(const QString& socketPath) {
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    // Non-blocking: a listener too busy to take the connection at once is left to claim().
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    const bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                      ::send(fd, activateMessage.constData(), size_t(activateMessage.size()), MSG_NOSIGNAL) ==
+                          ssize_t(activateMessage.size());
+    ::close(fd);
+    return sent;
 }
 
 bool SingleInstance::activateRunning() {

@@ -37,6 +37,11 @@ public:
 
     Role claim();
 
+    // Asks a running instance on socketPath to show its window, with nothing of Qt's
+    // application set up: a second launch can leave before it connects to the display.
+    // False when nobody took the request; claim() then decides as usual.
+    static bool askRunningToShow(const QString& socketPath);
+
     // Answers every request but "activate", which emits activationRequested().
     using RequestHandler = std::function<QCoro::Task<InstanceReply>(InstanceRequest)>;
     void setRequestHandler(RequestHandler handler) { m_handler = std::move(handler); }
