@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
+
 // The system clipboard as the rest of the program sees it. Implementations:
 // QtPasteboard (X11 / XWayland through QClipboard), the Wayland data-control
 // client, and an in-memory fake for tests.
@@ -14,6 +16,15 @@ class Pasteboard : public QObject {
 
 public:
     using QObject::QObject;
+
+    // For the readers that fetch another program's offer on a connection of their own: how long
+    // the owner may stay silent while it is asked for something, and the most one copy may
+    // bring in, all formats together.
+    struct ReadLimits {
+        std::chrono::milliseconds timeout{2000};
+        qsizetype maxBytes = 64 * 1024 * 1024;
+        bool operator==(const ReadLimits&) const = default;
+    };
 
     // Moves every time the clipboard's content changes, whoever changed it.
     virtual qint64 changeCount() const = 0;

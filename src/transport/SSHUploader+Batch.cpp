@@ -1,5 +1,6 @@
 #include "SSHUploader.h"
 
+#include "SftpEchoes.h"
 #include "Text.h"
 
 #include <QFile>
@@ -11,17 +12,6 @@ namespace {
 
 // sftp reads each batch command into a buffer of 2048 bytes; a longer line would be cut.
 constexpr qsizetype longestSftpLine = 2000;
-
-// sftp echoes every batch command, line-buffered, just before it runs it, and stops at the
-// first command that fails; so the echoes say how far it got.
-qsizetype startedCommands(const QString& standardOutput) {
-    qsizetype count = 0;
-    for (const QStringView line : QStringView(standardOutput).tokenize(u'\n')) {
-        if (line.startsWith(u"sftp> "))
-            ++count;
-    }
-    return count;
-}
 
 // Inside double quotes sftp takes every character literally (glob characters included)
 // except the quote and the backslash, which it unescapes.
@@ -149,19 +139,14 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
         }
 
         // Each echo is a put about to run: the file it names is starting.
-        QByteArray partialLine;
+        SftpEchoes streamedEchoes;
         qsizetype echoed = 0;
         auto echoes = [&, first = next](const QByteArray& chunk) {
-            partialLine += chunk;
-            qsizetype lineStart = 0;
-            for (qsizetype end = partialLine.indexOf('\n'); end >= 0;
-                 end = partialLine.indexOf('\n', lineStart)) {
-                if (partialLine.sliced(lineStart, end - lineStart).startsWith("sftp> ") &&
-                    echoed < scripted && starting)
-                    starting(first + echoed++);
-                lineStart = end + 1;
+            for (int added = streamedEchoes.add(chunk); added > 0 && echoed < scripted; --added) {
+                if (starting)
+                    starting(first + echoed);
+                ++echoed;
             }
-            partialLine.remove(0, lineStart);
         };
         ProcessResult result;
         try {
@@ -178,7 +163,9 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
         }
 
         const QString output = combinedOutput(result);
-        const qsizetype started = std::min(startedCommands(result.standardOutput), scripted);
+        // The last line counts too when sftp was stopped before it ended it.
+        const qsizetype started =
+            std::min(qsizetype(SftpEchoes().add(result.standardOutput.toUtf8() + '\n')), scripted);
         if (started == 0) {
             if (isSftpRefusal(output)) {
                 mode = Mode::legacy;

@@ -11,11 +11,9 @@
 
 namespace {
 
-// sftp in batch mode has no reply of its own to a put. It echoes each command, line-buffered,
-// just before it runs it, and leaves at the first one that fails; so the echo of a harmless
-// command written after the put says the put is done.
+// sftp in batch mode has no reply of its own to a put; the echo of a harmless command written
+// after it says the put is done.
 const QByteArray afterPut = QByteArrayLiteral("pwd\n");
-const QByteArray echoPrefix = QByteArrayLiteral("sftp> ");
 
 // Suspends until the process writes, ends or fails to start, or the time is up.
 class ProgressAwaiter {
@@ -76,7 +74,7 @@ void SftpSession::start() {
     m_process->setArguments(m_arguments);
     // Errors and echoes in one stream, in the order sftp wrote them.
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_partialLine.clear();
+    m_echoLines = SftpEchoes();
     m_output.clear();
     m_echoes = 0;
     m_sent = 0;
@@ -104,17 +102,7 @@ int SftpSession::takeEchoes() {
     // Kept only for reading a refusal, which comes before any echo.
     if (m_output.size() < 4096)
         m_output += fresh.left(4096 - m_output.size());
-    m_partialLine += fresh;
-    int echoes = 0;
-    qsizetype lineStart = 0;
-    for (qsizetype end = m_partialLine.indexOf('\n'); end >= 0;
-         end = m_partialLine.indexOf('\n', lineStart)) {
-        if (QByteArrayView(m_partialLine).sliced(lineStart, end - lineStart).startsWith(echoPrefix))
-            ++echoes;
-        lineStart = end + 1;
-    }
-    m_partialLine.remove(0, lineStart);
-    return echoes;
+    return m_echoLines.add(fresh);
 }
 
 QCoro::Task<SftpSession::PutOutcome> SftpSession::put(QByteArray putLine, double timeoutSeconds) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SftpEchoes.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QProcess>
@@ -47,7 +49,7 @@ private:
     QStringList m_arguments;
     std::unique_ptr<QProcess> m_process;
     QTimer m_idle;
-    QByteArray m_partialLine;
+    SftpEchoes m_echoLines;
     // Everything the running process said, for telling a refused service from other failures.
     QByteArray m_output;
     int m_echoes = 0;

@@ -5,7 +5,6 @@
 
 #include <QHash>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -21,13 +20,6 @@ class WaylandDataControlPasteboard final : public Pasteboard {
     Q_OBJECT
 
 public:
-    // How long and how much one read of another program's offer may take before it is given up.
-    struct ReadLimits {
-        std::chrono::milliseconds timeout{2000};
-        qsizetype maxBytes = 64 * 1024 * 1024;
-        bool operator==(const ReadLimits&) const = default;
-    };
-
     // Connects to the compositor at display (a WAYLAND_DISPLAY name or a socket path; empty
     // means the session's). nullptr when it cannot be reached or offers no data-control manager.
     static std::unique_ptr<WaylandDataControlPasteboard> connectTo(const QString& display);

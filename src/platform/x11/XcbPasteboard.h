@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QTimer>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,14 +26,6 @@ class XcbPasteboard final : public Pasteboard {
     Q_OBJECT
 
 public:
-    struct ReadLimits {
-        // How long the owner may stay silent while it is being asked for something.
-        std::chrono::milliseconds timeout{2000};
-        // The most one copy may bring in, all formats together.
-        qsizetype maxBytes = 64 * 1024 * 1024;
-        bool operator==(const ReadLimits&) const = default;
-    };
-
     // Connects to the X display (empty: $DISPLAY). nullptr when it cannot be reached or has
     // no XFixes.
     static std::unique_ptr<XcbPasteboard> connectTo(const QString& display);
