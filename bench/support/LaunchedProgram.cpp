@@ -16,6 +16,7 @@ LaunchedProgram::LaunchedProgram(QString program, QString home, std::optional<Ac
     m_environment.insert(QStringLiteral("HOME"), m_home);
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
     m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome());
+    m_environment.insert(QStringLiteral("XDG_STATE_HOME"), m_home + QStringLiteral("/.local/state"));
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     m_environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
     m_process.setStandardOutputFile(QProcess::nullDevice());

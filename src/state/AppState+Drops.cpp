@@ -34,7 +34,7 @@ void AppState::uploadDroppedFiles(const QStringList& localPaths) {
                   StatusKind::error);
         return;
     }
-    uploadFiles(files, skipped);
+    uploadFilesWithSummary(files, skipped);
 }
 
 QCoro::Task<QList<UploadOutcome>> AppState::uploadLocalFiles(QStringList files) {
@@ -122,26 +122,27 @@ QCoro::Task<QList<UploadOutcome>> AppState::sendAll(QList<PendingUpload> items) 
             setStatus(QStringLiteral("Uploading %1...").arg(items.at(index).displayName),
                       StatusKind::working);
     };
-    const QList<BatchFileOutcome> sent = co_await uploader->uploadBatch(files, copy, starting);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const BatchFileOutcome& outcome = sent.at(i);
+    // Each file is recorded as soon as its own outcome is known, so that a batch cut short
+    // leaves the truth behind in the history.
+    outcomes.resize(items.size());
+    auto ended = [&, self](qsizetype i, const BatchFileOutcome& outcome) {
         if (!self)
-            outcomes.append(outcome.uploaded() ? UploadOutcome::uploaded(outcome.result->remotePath)
-                                               : UploadOutcome::failed(outcome.error));
+            outcomes[i] = outcome.uploaded() ? UploadOutcome::uploaded(outcome.result->remotePath)
+                                             : UploadOutcome::failed(outcome.error);
         else if (outcome.uploaded())
-            outcomes.append(
-                recordUploaded(items.at(i), host, reservations.at(i), outcome.result->remotePath));
+            outcomes[i] = recordUploaded(items.at(i), host, reservations.at(i), outcome.result->remotePath);
         else
-            outcomes.append(recordFailed(items.at(i), reservations.at(i), outcome.error));
-    }
+            outcomes[i] = recordFailed(items.at(i), reservations.at(i), outcome.error);
+    };
+    co_await uploader->uploadBatch(files, copy, starting, ended);
     co_return outcomes;
 }
 
-QCoro::Task<> AppState::uploadFiles(QStringList files, int skipped) {
+QCoro::Task<QList<UploadOutcome>> AppState::uploadFilesWithSummary(QStringList files, int skipped) {
     QPointer<AppState> self(this);
     const QList<UploadOutcome> outcomes = co_await uploadLocalFiles(files);
     if (!self)
-        co_return;
+        co_return outcomes;
     // Each file's own result counts, not whatever upload finished last meanwhile.
     QStringList gathered;
     for (const UploadOutcome& outcome : outcomes) {
@@ -149,9 +150,11 @@ QCoro::Task<> AppState::uploadFiles(QStringList files, int skipped) {
             gathered.append(outcome.remotePath);
     }
     if (gathered.isEmpty())
-        co_return;
+        co_return outcomes;
 
+    const QString paths = gathered.join(QLatin1Char('\n'));
     setStatusKind(StatusKind::success);
-    setStatusText(
-        UploadedStatus::sentence(gathered.size(), copyPaths(gathered.join(QLatin1Char('\n'))), skipped));
+    setStatusText(UploadedStatus::sentence(gathered.size(), copyPaths(paths), skipped));
+    emit uploadsSucceeded(statusText(), paths);
+    co_return outcomes;
 }

@@ -65,7 +65,7 @@ QCoro::Task<> AppState::turnOn() {
     setTestResult(result);
     if (result.ok) {
         assignIsOn(true);
-        retryFailedUploads();
+        catchUp(copy.host.trimmed(), false);
     } else {
         assignIsOn(false);
         setStatus(result.message, StatusKind::error);
@@ -122,7 +122,8 @@ QCoro::Task<> AppState::switchHost() {
     setTestResult(result);
     if (result.ok) {
         startWatchers();
-        retryFailedUploads();
+        // Only what waited for this host: images meant for the one before stay where they are.
+        catchUp(copy.host.trimmed(), false);
     } else {
         assignIsOn(false);
         setStatus(result.message, StatusKind::error);
@@ -165,6 +166,8 @@ QCoro::Task<> AppState::runConnectionTest() {
     setTestResult(result);
     setStatus(result.message, result.ok ? StatusKind::success : StatusKind::error);
     setReadiness(copy.host.trimmed(), ReadinessStatus::of(result));
+    if (result.ok && m_isOn)
+        catchUp(copy.host.trimmed(), false);
 }
 
 QCoro::Task<> AppState::closeMaster(Settings settings) {

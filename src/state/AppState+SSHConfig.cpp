@@ -90,5 +90,8 @@ Outcome AppState::openSSHConfig() {
 }
 
 void AppState::showOutcome(const QString& message, bool ok) {
+    // A success with nothing to say (the config file opened) leaves the status line as it was.
+    if (ok && message.isEmpty())
+        return;
     setStatus(message, ok ? StatusKind::success : StatusKind::error);
 }

@@ -77,7 +77,12 @@ QCoro::Task<UploadOutcome> AppState::send(PendingUpload item) {
     const std::shared_ptr<SSHUploader> uploader = m_uploader;
     QString reservation;
     QString remotePath;
+    QString resolved;
     try {
+        // Told now, while the host entry is the one the image was taken for, so that a copy
+        // kept for later goes nowhere else.
+        if (item.retryable && !host.isEmpty())
+            resolved = co_await uploader->resolvedTarget(copy);
         // The folder is needed to tell whether the name is free there; it is cached after
         // the first upload.
         QString dir;
@@ -96,21 +101,24 @@ QCoro::Task<UploadOutcome> AppState::send(PendingUpload item) {
     } catch (const UserFacingError& error) {
         if (!self)
             co_return UploadOutcome::failed(error.description());
-        co_return recordFailed(item, reservation, error.description());
+        co_return recordFailed(item, reservation, error.description(), copy, resolved);
     }
     if (!self)
         co_return UploadOutcome::uploaded(remotePath);
-    co_return recordUploaded(item, host, reservation, remotePath);
+    const UploadOutcome outcome = recordUploaded(item, host, reservation, remotePath);
+    emit uploadsSucceeded(statusText(), remotePath);
+    co_return outcome;
 }
 
 UploadOutcome AppState::recordFailed(const PendingUpload& item, const QString& reservation,
-                                     const QString& error) {
+                                     const QString& error, const Settings& settings,
+                                     const QString& resolvedTarget) {
     m_reservedRemotePaths.remove(reservation);
-    m_activeUploads.remove(item.localPath);
     setStatus(error, StatusKind::error);
     emit uploadFailed(error);
     if (item.retryable)
-        keepForRetry(item);
+        keepWaiting(item, settings, resolvedTarget, error);
+    m_activeUploads.remove(item.localPath);
     return UploadOutcome::failed(error);
 }
 
@@ -130,9 +138,11 @@ UploadOutcome AppState::recordUploaded(const PendingUpload& item, const QString&
     pulseMenuBar();
     m_reservedRemotePaths.remove(reservation);
     m_activeUploads.remove(item.localPath);
-    forgetRetry(item.localPath);
     if (item.temporary)
         QFile::remove(item.localPath);
+    // The server answers again: what waited for it goes now.
+    if (!m_outbox.imagesFor(host).isEmpty())
+        catchUp(host, false);
     return UploadOutcome::uploaded(remotePath);
 }
 

@@ -1,8 +1,8 @@
 #include "AppState.h"
 
 #include "ClipboardWatcher.h"
-#include "ImageSource.h"
 #include "DesktopFileOpener.h"
+#include "ImageSource.h"
 #include "LoginItemService.h"
 #include "Pasteboard.h"
 #include "PreferencesStore.h"
@@ -29,7 +29,8 @@ AppState::AppState(Collaborators collaborators, QObject* parent)
                           ? QDir::homePath() + QStringLiteral("/.ssh/config")
                           : collaborators.sshConfigPath)
     , m_ownFileOpener(collaborators.fileOpener ? nullptr : std::make_unique<DesktopFileOpener>())
-    , m_fileOpener(collaborators.fileOpener ? *collaborators.fileOpener : *m_ownFileOpener) {
+    , m_fileOpener(collaborators.fileOpener ? *collaborators.fileOpener : *m_ownFileOpener)
+    , m_outbox(collaborators.outboxFolder) {
     connect(this, &AppState::isOnChanged, this, &AppState::connectionPhaseChanged);
     connect(this, &AppState::isConnectingChanged, this, &AppState::connectionPhaseChanged);
 }
@@ -39,6 +40,9 @@ AppState::~AppState() = default;
 void AppState::start() {
     // Clipboard images of an earlier run that never arrived; nothing could retry them now.
     ImageSource::removeStaleTemporaryFiles();
+    m_outbox.load();
+    if (m_outbox.size() > 0)
+        emit failedUploadsChanged();
     m_settings = Settings::load(m_preferences);
     emit settingsChanged();
     const bool wasOn = m_preferences.boolean(isOnKey).value_or(false);

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "LastUpload.h"
-#include "PendingUpload.h"
+#include "Outbox.h"
 #include "Outcome.h"
+#include "PendingUpload.h"
 #include "SSHConnectionDetails.h"
 #include "Settings.h"
 #include "UploadOutcome.h"
@@ -65,6 +66,7 @@ public:
         FileOpener* fileOpener = nullptr;      // the desktop's handler when empty
         std::unique_ptr<SSHUploader> uploader; // a default one when empty
         QString sshConfigPath;                 // ~/.ssh/config when empty
+        QString outboxFolder;                  // Outbox::defaultFolder() when empty
     };
 
     explicit AppState(Collaborators collaborators, QObject* parent = nullptr);
@@ -94,9 +96,10 @@ public:
     bool isConnecting() const { return m_isConnecting; }
     ConnectionPhase connectionPhase() const { return ::connectionPhase(m_isConnecting, m_isOn); }
     SSHUploader& uploader() { return *m_uploader; }
-    // Clipboard images and screenshots whose upload failed, oldest first, kept for a retry.
-    const QList<PendingUpload>& failedUploads() const { return m_failedUploads; }
-    int failedUploadCount() const { return int(m_failedUploads.size()); }
+    // Clipboard images and screenshots whose upload failed, oldest first, each waiting for
+    // the server it was meant for.
+    const QList<WaitingImage>& failedUploads() const { return m_outbox.images(); }
+    int failedUploadCount() const { return int(m_outbox.size()); }
 
     // Every assignment saves the record and, while paste mode is on, restarts the watchers.
     void setSettings(const Settings& settings);
@@ -114,8 +117,11 @@ public:
     Q_INVOKABLE bool copyLastRemotePath();
     Q_INVOKABLE bool copyRemotePath(const QString& remotePath);
     Q_INVOKABLE void uploadDroppedFiles(const QStringList& localPaths);
-    // Sends the kept failed uploads again, in order, under the names they were given.
+    // Sends the images waiting for the selected host, oldest first, under the names they were
+    // given. Images waiting for other hosts stay: they go only where they were meant to.
     Q_INVOKABLE void retryFailedUploads();
+    // Forgets every waiting image.
+    Q_INVOKABLE void discardFailedUploads();
     Q_INVOKABLE void applyCleanupPolicy();
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
     Q_INVOKABLE void reloadHosts();
@@ -155,7 +161,9 @@ public:
     // and gives each file's own outcome in the same order; status, clipboard and history end as
     // after one upload after the other. Shows progress in the status line.
     QCoro::Task<QList<UploadOutcome>> uploadLocalFiles(QStringList files);
-    // Completes when the retry started last has sent everything it took.
+    // The same, ending with the summary of a drop in the status line.
+    QCoro::Task<QList<UploadOutcome>> uploadFilesWithSummary(QStringList files, int skippedFolders);
+    // Sends what waits for the selected host; the outcomes of the images it sent or tried.
     QCoro::Task<QList<UploadOutcome>> retryFailedUploadsNow();
 
 signals:
@@ -180,6 +188,9 @@ signals:
     void failedUploadsChanged();
     // An upload ended in an error; sentence is what the status line now says.
     void uploadFailed(const QString& sentence);
+    // One upload, one drop or batch, or one catch-up of waiting images arrived; summary is
+    // what the status line says, detail the remote path or paths.
+    void uploadsSucceeded(const QString& summary, const QString& detail);
 
 private:
     // Setters that notify only on change.
@@ -211,7 +222,8 @@ private:
     QCoro::Task<> checkHost(QString host);
     QCoro::Task<> runConnectionTest();
     QCoro::Task<> closeMaster(Settings settings);
-    QCoro::Task<> uploadFiles(QStringList files, int skipped);
+    // Sends what waits for host, when it still reaches the server the images were meant for.
+    QCoro::Task<QList<UploadOutcome>> catchUp(QString host, bool asked);
     QCoro::Task<UploadOutcome> send(PendingUpload item);
     // Sends the items through one transfer session, then records each outcome in order.
     QCoro::Task<QList<UploadOutcome>> sendAll(QList<PendingUpload> items);
@@ -220,10 +232,11 @@ private:
     UploadedStatus::PathCopy copyPaths(const QString& text);
     UploadOutcome recordUploaded(const PendingUpload& item, const QString& host, const QString& reservation,
                                  const QString& remotePath);
-    UploadOutcome recordFailed(const PendingUpload& item, const QString& reservation, const QString& error);
+    UploadOutcome recordFailed(const PendingUpload& item, const QString& reservation, const QString& error,
+                               const Settings& settings = {}, const QString& resolvedTarget = {});
     bool isRemotePathTaken(const QString& host, const QString& remotePath) const;
-    void keepForRetry(const PendingUpload& item);
-    void forgetRetry(const QString& localPath);
+    void keepWaiting(const PendingUpload& item, const Settings& settings, const QString& resolvedTarget,
+                     const QString& error);
     QCoro::Task<> updateCleanupPolicy();
     QCoro::Task<> expireFirstSuccess();
     QCoro::Task<> expirePulse(int pulseID);
@@ -275,7 +288,8 @@ private:
     QSet<QString> m_activeUploads;
     // host + "\n" + remote path of every upload in flight, so that no two take one name.
     QSet<QString> m_reservedRemotePaths;
-    QList<PendingUpload> m_failedUploads;
+    Outbox m_outbox;
+    bool m_catchingUp = false;
     bool m_suppressSettingsRestart = false;
     // Counts paste-mode decisions (turn on, off, host switch); a connection test
     // that finishes after a newer decision is ignored.

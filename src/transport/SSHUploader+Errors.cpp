@@ -13,6 +13,8 @@ struct Rule {
     Kind kind;
     QStringList patterns;
     QString message;
+    // When set, the output must also contain this.
+    QString alsoNeeds = {};
 };
 
 using enum Rule::Kind;
@@ -34,8 +36,21 @@ const QList<Rule>& rules() {
          {"host key verification failed"},
          "Host key verification failed. Try connecting once in Terminal with ssh."},
         {tailscaleApproval, {"tailscale ssh requires an additional check", tailscaleLoginHost}, {}},
-        // Before the authentication rule: mkdir's "Permission denied" is about the folder.
+        // What the server says of the upload folder and its disk comes before the
+        // authentication rule, whose "permission denied" it shares. OpenSSH 9's own texts:
+        //   sftp and scp:  dest open "…": Permission denied / No such file or directory
+        //                  write remote "…": Failure          (a full disk or quota)
+        //   scp -O:        scp: /…: Permission denied / No space left on device
+        //   mkdir:         mkdir: cannot create directory '…': Permission denied / No space left …
+        {fixed,
+         {"no space left", "write remote", "disk quota exceeded"},
+         "The remote disk is full. Free up space on the server, then try again."},
         {fixed, {"cannot create directory"}, "The remote upload directory is not writable."},
+        {fixed, {"dest open", "scp: /"}, "The remote upload directory is not writable.", "permission denied"},
+        {fixed,
+         {"dest open", "scp: /"},
+         "Could not create the remote upload folder.",
+         "no such file or directory"},
         {fixed,
          {"permission denied", "publickey"},
          "SSH authentication failed. Confirm your key or agent works in Terminal."},
@@ -48,7 +63,6 @@ const QList<Rule>& rules() {
         {fixed,
          {"too many authentication failures"},
          "The server rejected too many keys. Add IdentitiesOnly yes for this host in ~/.ssh/config."},
-        {fixed, {"no space left"}, "The remote disk is full. Free up space on the server, then try again."},
         {fixed,
          {"kex_exchange_identification", "connection closed by remote host"},
          "The server closed the connection. It may be blocking your IP (firewall/fail2ban) or not running "
@@ -85,10 +99,12 @@ QString tailscaleMessage(const QString& text) {
 QString SSHUploader::mapError(int status, const QString& output) {
     const QString low = output.toLower();
     for (const Rule& rule : rules()) {
-        const bool matches = rule.kind == timeLimit
-                                 ? status == ProcessResult::timedOutStatus
-                                 : std::any_of(rule.patterns.begin(), rule.patterns.end(),
-                                               [&](const QString& pattern) { return low.contains(pattern); });
+        const bool matches =
+            rule.kind == timeLimit
+                ? status == ProcessResult::timedOutStatus
+                : std::any_of(rule.patterns.begin(), rule.patterns.end(),
+                              [&](const QString& pattern) { return low.contains(pattern); }) &&
+                      (rule.alsoNeeds.isEmpty() || low.contains(rule.alsoNeeds));
         if (!matches)
             continue;
         return rule.kind == tailscaleApproval ? tailscaleMessage(output) : rule.message;

@@ -4,22 +4,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-
-bool SSHUploader::isLegacyProtocolHint(const QString& output) {
-    const QString low = output.toLower();
-    for (const char* word : {"subsystem", "sftp", "protocol", "expand-path"}) {
-        if (low.contains(QLatin1String(word)))
-            return true;
-    }
-    // Over a shared connection the server's refusal of the SFTP subsystem only reaches the
-    // master, and scp itself says no more than that its connection closed.
-    const QStringList lines = low.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return !lines.isEmpty() && std::all_of(lines.begin(), lines.end(), [](const QString& line) {
-        return line.trimmed().endsWith(QLatin1String("scp: connection closed"));
-    });
-}
-
 QCoro::Task<QString> SSHUploader::resolveRemoteDir(Settings settings) {
     const QString host = Text::trimmed(settings.host);
     const QString dir = Text::trimmed(settings.remoteDirFor(host));
@@ -38,6 +22,33 @@ QCoro::Task<QString> SSHUploader::resolveRemoteDir(Settings settings) {
     if (below.isEmpty())
         below = QStringLiteral("ferrywick");
     co_return normalizeRemotePath(joinRemote(home, below));
+}
+
+QCoro::Task<QString> SSHUploader::resolvedTarget(Settings settings) {
+    const QString target = settings.displayTarget();
+    if (const auto known = m_resolvedTargets.constFind(target); known != m_resolvedTargets.constEnd())
+        co_return *known;
+    QString resolved;
+    try {
+        requireSafeTarget(settings);
+        QStringList args{QStringLiteral("-G")};
+        if (settings.port)
+            args << QStringLiteral("-p") << QString::number(*settings.port);
+        args << settings.hostTarget();
+        const ProcessResult result = co_await run(m_sshPath, args, remoteCommandTimeout);
+        QHash<QString, QString> values;
+        const QStringList lines = result.standardOutput.split(QLatin1Char('\n'));
+        for (const QString& line : lines)
+            values.insert(line.section(QLatin1Char(' '), 0, 0), line.section(QLatin1Char(' '), 1));
+        if (result.status == 0 && !values.value(QStringLiteral("hostname")).isEmpty())
+            resolved = values.value(QStringLiteral("user")) + QLatin1Char('@') +
+                       values.value(QStringLiteral("hostname")) + QLatin1Char(':') +
+                       values.value(QStringLiteral("port"));
+    } catch (const UserFacingError&) {
+    }
+    if (!resolved.isEmpty())
+        m_resolvedTargets.insert(target, resolved);
+    co_return resolved;
 }
 
 QCoro::Task<QString> SSHUploader::remoteHome(Settings settings) {
@@ -96,103 +107,16 @@ QCoro::Task<> SSHUploader::ensureDir(QString dir, Settings settings) {
     requireSuccess(result);
 }
 
-QCoro::Task<> SSHUploader::scp(QString localPath, QString remotePath, Settings settings) {
-    requireSafeTarget(settings);
-    // An absolute path can never be taken for an option.
-    const QString source = QFileInfo(localPath).absoluteFilePath();
-    const QString target = settings.hostTarget() + QLatin1Char(':');
-
-    co_await waitWhileClosing(settings);
-    QStringList args = scpBaseArgs(settings);
-    args << source << target + remotePath;
-    const ProcessResult first = co_await run(m_scpPath, args, copyTimeout);
-    if (first.status == 0)
-        co_return;
-    if (!isLegacyProtocolHint(combinedOutput(first)))
-        requireSuccess(first);
-    co_await scpLegacy(localPath, remotePath, settings);
-}
-
-std::shared_ptr<SftpSession> SSHUploader::sessionFor(const Settings& settings) {
-    QStringList args{QStringLiteral("-b"), QStringLiteral("-")};
-    args << scpBaseArgs(settings) << settings.hostTarget();
-    const QString key = args.join(QChar(0));
-    auto kept = m_sessions.find(key);
-    if (kept == m_sessions.end())
-        kept = m_sessions.insert(
-            key, KeptSession{settings.displayTarget(), std::make_shared<SftpSession>(m_sftpPath, args)});
-    return kept->session;
-}
-
-QCoro::Task<> SSHUploader::copy(QString localPath, QString remotePath, Settings settings) {
-    requireSafeTarget(settings);
-    co_await waitWhileClosing(settings);
-    const auto putLine = sftpPutLine(localPath, remotePath);
-    if (m_keepsSessions && putLine) {
-        // Held here: closing the shared connection may drop the uploader's own reference.
-        const std::shared_ptr<SftpSession> session = sessionFor(settings);
-        if (!session->isBusy() && !session->isRefused()) {
-            switch (co_await session->put(*putLine, copyTimeout)) {
-            case SftpSession::PutOutcome::done:
-                co_return;
-            case SftpSession::PutOutcome::timedOut:
-                requireSuccess(ProcessResult{ProcessResult::timedOutStatus, {}, {}});
-                break;
-            case SftpSession::PutOutcome::failed:
-                // A copy on its own tells why, in the words a single copy always uses, and
-                // still gets the file there when the session was what failed.
-                break;
-            }
-        }
-    }
-    co_await scp(localPath, remotePath, settings);
-}
-
-QCoro::Task<> SSHUploader::scpLegacy(QString localPath, QString remotePath, Settings settings) {
-    requireSafeTarget(settings);
-    // The legacy protocol hands the path to the remote shell, which would otherwise split
-    // and expand it; SFTP takes it literally.
-    QStringList legacy{QStringLiteral("-O")};
-    legacy << scpBaseArgs(settings) << QFileInfo(localPath).absoluteFilePath()
-           << settings.hostTarget() + QLatin1Char(':') + shellQuote(remotePath);
-    requireSuccess(co_await run(m_scpPath, legacy, copyTimeout));
-}
-
 QCoro::Task<UploadResult> SSHUploader::upload(QString localPath, QString filename, Settings settings) {
-    if (Text::trimmed(settings.host).isEmpty())
-        throw SSHUploaderError::missingHost();
-
-    const QString dir = co_await resolveRemoteDir(settings);
-    const QString key = ensuredKey(settings, dir);
-    if (!m_ensuredDirs.contains(key)) {
-        co_await ensureDir(dir, settings);
-        m_ensuredDirs.insert(key);
+    QList<BatchFile> files{BatchFile{localPath, filename}};
+    const QList<BatchFileOutcome> outcomes = co_await uploadBatch(files, settings);
+    const BatchFileOutcome& outcome = outcomes.first();
+    if (!outcome.uploaded()) {
+        if (Text::trimmed(settings.host).isEmpty())
+            throw SSHUploaderError::missingHost();
+        throw SSHUploaderError::commandFailed(outcome.error);
     }
-
-    if (settings.cleanupDays >= 1) {
-        try {
-            co_await configureCleanup(dir, settings);
-        } catch (const UserFacingError&) {
-            // The upload matters more than the cleanup job; the next upload tries again.
-        }
-    }
-
-    const QString remotePath = joinRemote(dir, filename);
-    try {
-        co_await copy(localPath, remotePath, settings);
-    } catch (const UserFacingError&) {
-        // The folder may be what failed, so the next upload creates it again.
-        m_ensuredDirs.remove(key);
-        throw;
-    }
-
-    if (settings.cleanupDays >= 1) {
-        try {
-            co_await runCleanupOnce(dir, settings);
-        } catch (const UserFacingError&) {
-        }
-    }
-    co_return UploadResult{remotePath, filename};
+    co_return *outcome.result;
 }
 
 QCoro::Task<Outcome> SSHUploader::testConnection(Settings settings) {

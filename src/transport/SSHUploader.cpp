@@ -191,6 +191,7 @@ QCoro::Task<> SSHUploader::closeMaster(Settings settings) {
         }
     }
     m_closing.insert(target);
+    ++m_epochs[target];
     try {
         requireSafeTarget(settings);
         QStringList args = sshBaseArgs(settings);
@@ -206,6 +207,11 @@ QCoro::Task<> SSHUploader::waitWhileClosing(Settings settings) {
     // Bounded by the close's own time limit.
     while (m_closing.contains(settings.displayTarget()))
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+}
+
+void SSHUploader::requireEpoch(const Settings& settings, quint64 epoch) const {
+    if (m_epochs.value(settings.displayTarget()) != epoch)
+        throw SSHUploaderError::commandFailed(closedMessage);
 }
 
 QCoro::Task<ProcessResult> SSHUploader::runRemote(Settings settings, QStringList remoteCommand,

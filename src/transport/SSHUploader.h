@@ -29,6 +29,8 @@ public:
     static constexpr double copyTimeout = 120;
     static constexpr double closeMasterTimeout = 5;
     static constexpr double killGraceSeconds = 2;
+    // A copy that moves no byte for this long is stalled, however alive its connection looks.
+    static constexpr double stallSeconds = 12;
 
     // sftp is looked for beside scp unless given: OpenSSH installs the two together.
     explicit SSHUploader(QString sshPath = QStringLiteral("/usr/bin/ssh"),
@@ -41,21 +43,30 @@ public:
     // Never throws. Sends the files through one SFTP session over the shared connection and
     // returns one outcome per file, in order; each outcome is what upload() of that file alone
     // would have given. Servers without SFTP get the files one by one.
-    // starting, when given, is told the index of each file as its copy begins.
+    // starting, when given, is told the index of each file as its copy begins; ended, of each
+    // file with its outcome as soon as that is known.
+    // No file replaces one already on the server: a taken name gets a number ("shot-2.png"),
+    // and the outcome's result says where the file went.
     using FileStarting = std::function<void(qsizetype index)>;
+    using FileEnded = std::function<void(qsizetype index, const BatchFileOutcome& outcome)>;
     QCoro::Task<QList<BatchFileOutcome>> uploadBatch(QList<BatchFile> files, Settings settings,
-                                                     FileStarting starting = {});
+                                                     FileStarting starting = {}, FileEnded ended = {});
     // Never throws.
     QCoro::Task<Outcome> testConnection(Settings settings);
     // Never throws.
     QCoro::Task<Outcome> updateCleanupPolicy(Settings settings);
-    // Never throws. Ends the target's kept SFTP session first.
+    // Never throws. Ends the target's kept SFTP session first; a copy to that target under way
+    // then fails rather than going on over a new connection, which may reach another server.
     QCoro::Task<> closeMaster(Settings settings);
-    // Single uploads go through an SFTP session kept open between copies (on by default);
-    // without it each copy is one scp.
-    void setKeepsSessions(bool keeps) { m_keepsSessions = keeps; }
     // For a host entry that changed: the next connection may reach another server or account.
-    void forgetCachedHome(const Settings& settings) { m_cachedHome.remove(settings.displayTarget()); }
+    void forgetCachedHome(const Settings& settings) {
+        m_cachedHome.remove(settings.displayTarget());
+        m_resolvedTargets.remove(settings.displayTarget());
+    }
+    // Never throws. What OpenSSH makes of the target ("user@hostname:port", from ssh -G), so
+    // that an image kept for later goes only to the server it was meant for; empty when ssh
+    // cannot tell. Asked once per target until the host entry changes.
+    QCoro::Task<QString> resolvedTarget(Settings settings);
 
     // Throws ProcessLaunchError when the program cannot be started; any exit status is a result.
     // input, when not empty, is the child's whole standard input.
@@ -81,7 +92,6 @@ public:
     // The session's $HOME on the server, asked once per target.
     QCoro::Task<QString> remoteHome(Settings settings);
     QCoro::Task<> ensureDir(QString dir, Settings settings);
-    QCoro::Task<> scp(QString localPath, QString remotePath, Settings settings);
     static QString normalizeRemotePath(const QString& path);
     static QString joinRemote(const QString& folder, const QString& name);
     static QString shellQuote(const QString& text);
@@ -91,10 +101,13 @@ public:
 
     // Failure messages.
     static QString mapError(int status, const QString& output);
-    // Whether a failed copy's output says the server lacks the SFTP service.
-    static bool isLegacyProtocolHint(const QString& output);
-    // Whether sftp's output, before it ran any command, says the SFTP service was refused.
-    static bool isSftpRefusal(const QString& output);
+    static inline const QString stalledMessage =
+        QStringLiteral("The server stopped answering during the upload. Try again in a moment.");
+    static inline const QString closedMessage =
+        QStringLiteral("The connection was closed before the upload finished. Nothing was replaced.");
+    static QString unreadableMessage(const QString& localPath);
+    static inline const QString noFreeNameMessage =
+        QStringLiteral("The server already has files of that name; none was replaced.");
 
     // Remote cleanup job. The tasks throw SSHUploaderError or ProcessLaunchError. Neither
     // installs nor runs the job for the home folder itself or "/": it deletes every old image
@@ -109,7 +122,6 @@ public:
 
     const QString& sshPath() const { return m_sshPath; }
     const QString& scpPath() const { return m_scpPath; }
-    const QString& sftpPath() const { return m_sftpPath; }
     const QHash<QString, QString>& cachedHome() const { return m_cachedHome; }
     const QSet<QString>& ensuredDirs() const { return m_ensuredDirs; }
 
@@ -119,14 +131,24 @@ private:
     // Fails with the table message unless the command exited with 0.
     static void requireSuccess(const ProcessResult& result);
     static QString ensuredKey(const Settings& settings, const QString& dir);
-    // scp with the legacy protocol only, for a server already known to refuse SFTP.
-    QCoro::Task<> scpLegacy(QString localPath, QString remotePath, Settings settings);
-    // One single-file copy, its failure turned into an outcome.
-    QCoro::Task<BatchFileOutcome> copyOne(BatchFile file, QString remotePath, Settings settings, bool legacy);
     QCoro::Task<> waitWhileClosing(Settings settings);
-    // One file to remotePath: through the target's kept session where it can, else scp.
-    QCoro::Task<> copy(QString localPath, QString remotePath, Settings settings);
+    // Fails with closedMessage when the target's connection was closed since epoch.
+    void requireEpoch(const Settings& settings, quint64 epoch) const;
+    // The kept session of the target, or a session of its own when that one is busy.
     std::shared_ptr<SftpSession> sessionFor(const Settings& settings);
+    // One file with scp to a temporary name in dir, then placed: for a server without SFTP
+    // (legacy) or a path sftp cannot take on one line.
+    QCoro::Task<BatchFileOutcome> copyWithScp(BatchFile file, QString dir, Settings settings, bool legacy);
+    // Gives a file that arrived under a temporary name the first free name of the candidates
+    // (wanted itself first) without replacing anything; removes it when none is free.
+    QCoro::Task<BatchFileOutcome> place(QString temporaryPath, QString dir, QString wanted,
+                                        Settings settings);
+    // Best effort: what a failed copy left under its temporary name goes.
+    QCoro::Task<> removeRemote(QString remotePath, Settings settings);
+    // Whether the server refuses the SFTP service: decided only by its own words, asked once
+    // more without the shared connection (whose master alone hears them) when sftp's own
+    // output leaves it open.
+    QCoro::Task<bool> refusesSftp(QString sessionErrors, Settings settings);
 
     QString m_sshPath;
     QString m_scpPath;
@@ -135,7 +157,13 @@ private:
     QSet<QString> m_ensuredDirs;
     // Targets whose shared connection is being closed.
     QSet<QString> m_closing;
-    bool m_keepsSessions = true;
+    // Per target, how often its shared connection was closed.
+    QHash<QString, quint64> m_epochs;
+    QHash<QString, QString> m_resolvedTargets;
+    // sftp could not be started here; scp alone still does the job.
+    bool m_noSftpProgram = false;
+    // Targets whose server refused the SFTP service.
+    QSet<QString> m_legacyTargets;
     struct KeptSession {
         QString target; // displayTarget()
         std::shared_ptr<SftpSession> session;

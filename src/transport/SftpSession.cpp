@@ -1,9 +1,12 @@
 #include "SftpSession.h"
 
-#include "SSHUploader.h"
+#include "ProcessActivity.h"
+#include "Text.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QRandomGenerator>
+#include <QVariant>
 
 #include <algorithm>
 #include <coroutine>
@@ -11,9 +14,10 @@
 
 namespace {
 
-// sftp in batch mode has no reply of its own to a put; the echo of a harmless command written
-// after it says the put is done.
-const QByteArray afterPut = QByteArrayLiteral("pwd\n");
+constexpr int killGraceMs = 2000;
+// How often a running transfer's byte counters are looked at.
+constexpr int activityTickMs = 1000;
+constexpr qsizetype keptErrorBytes = 64 * 1024;
 
 // Suspends until the process writes, ends or fails to start, or the time is up.
 class ProgressAwaiter {
@@ -35,6 +39,7 @@ public:
                 context, [handle] { handle.resume(); }, Qt::QueuedConnection);
         };
         QObject::connect(m_process, &QProcess::readyReadStandardOutput, context, resume);
+        QObject::connect(m_process, &QProcess::readyReadStandardError, context, resume);
         QObject::connect(m_process, &QProcess::finished, context, resume);
         QObject::connect(m_process, &QProcess::errorOccurred, context, resume);
         auto* timer = new QTimer(context);
@@ -50,6 +55,37 @@ private:
     int m_timeoutMs;
     std::shared_ptr<QObject> m_context = std::make_shared<QObject>();
 };
+
+qint64 milliseconds(double seconds) {
+    return qint64(std::clamp(seconds * 1000.0, 0.0, double(std::numeric_limits<int>::max())));
+}
+
+// Whole lines of standard output as they arrive.
+class Lines {
+public:
+    QList<QByteArray> add(const QByteArray& piece) {
+        m_partial += piece;
+        QList<QByteArray> lines;
+        qsizetype start = 0;
+        for (qsizetype end = m_partial.indexOf('\n'); end >= 0; end = m_partial.indexOf('\n', start)) {
+            lines.append(m_partial.mid(start, end - start));
+            start = end + 1;
+        }
+        m_partial.remove(0, start);
+        return lines;
+    }
+    // The last line counts too when sftp was stopped before it ended it.
+    QList<QByteArray> rest() {
+        return m_partial.isEmpty() ? QList<QByteArray>() : QList{std::exchange(m_partial, {})};
+    }
+
+private:
+    QByteArray m_partial;
+};
+
+QByteArray markerLine(const QByteArray& token, qsizetype group) {
+    return QByteArrayLiteral("# ferrywick ") + token + ' ' + QByteArray::number(group);
+}
 
 } // namespace
 
@@ -72,12 +108,6 @@ void SftpSession::start() {
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(m_program);
     m_process->setArguments(m_arguments);
-    // Errors and echoes in one stream, in the order sftp wrote them.
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_echoLines = SftpEchoes();
-    m_output.clear();
-    m_echoes = 0;
-    m_sent = 0;
     m_process->start();
 }
 
@@ -94,59 +124,106 @@ void SftpSession::end() {
     // Nobody waits for it: the process object goes once the child has gone.
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->closeWriteChannel();
-    QTimer::singleShot(int(SSHUploader::killGraceSeconds * 1000), process, [process] { process->kill(); });
+    QTimer::singleShot(killGraceMs, process, [process] { process->kill(); });
 }
 
-int SftpSession::takeEchoes() {
-    const QByteArray fresh = m_process->readAllStandardOutput();
-    // Kept only for reading a refusal, which comes before any echo.
-    if (m_output.size() < 4096)
-        m_output += fresh.left(4096 - m_output.size());
-    return m_echoLines.add(fresh);
-}
-
-QCoro::Task<SftpSession::PutOutcome> SftpSession::put(QByteArray putLine, double timeoutSeconds) {
+QCoro::Task<SftpSession::Run> SftpSession::send(QList<QByteArray> groups, Progress progress,
+                                                double stallSeconds, double groupTimeoutSeconds) {
     m_busy = true;
     m_idle.stop();
-    if (!m_process || m_process->state() == QProcess::NotRunning)
+    Run run;
+    if (!m_process || m_process->state() == QProcess::NotRunning) {
         start();
+        run.fresh = true;
+    }
     QProcess* process = m_process.get();
-    m_process->write(putLine + afterPut);
-    m_sent += 2;
-    const int wanted = m_sent;
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const qint64 limitMs =
-        qint64(std::clamp(timeoutSeconds * 1000.0, 0.0, double(std::numeric_limits<int>::max())));
-    PutOutcome outcome = PutOutcome::failed;
+    // A token of this run, so that no echo of an earlier run or other text can pass for ours.
+    const QByteArray token = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    QByteArray script;
+    for (qsizetype i = 0; i < groups.size(); ++i)
+        script += groups.at(i) + markerLine(token, i) + '\n';
+    process->write(script);
+
+    Lines lines;
+    QByteArray errors;
+    auto take = [&](const QList<QByteArray>& taken) {
+        for (const QByteArray& line : taken) {
+            if (!line.startsWith(QByteArrayLiteral("sftp> ")) || run.groupsDone >= groups.size())
+                continue;
+            if (line.mid(6) == markerLine(token, run.groupsDone)) {
+                if (progress.done)
+                    progress.done(run.groupsDone);
+                ++run.groupsDone;
+                run.commandsStarted = 0;
+                continue;
+            }
+            if (run.commandsStarted++ == 0 && progress.started)
+                progress.started(run.groupsDone);
+        }
+    };
+
+    QElapsedTimer groupClock;
+    groupClock.start();
+    qsizetype timedGroup = 0;
+    QElapsedTimer quiet;
+    quiet.start();
+    std::optional<quint64> moved;
+    const qint64 stallMs = milliseconds(stallSeconds);
+    const qint64 groupLimitMs = milliseconds(groupTimeoutSeconds);
+
     while (true) {
         if (process != m_process.get()) {
-            // Ended from outside (its shared connection is being closed).
+            run.end = End::closed;
             break;
         }
-        m_echoes += takeEchoes();
-        if (m_echoes >= wanted) {
-            outcome = PutOutcome::done;
+        const QByteArray freshErrors = process->readAllStandardError();
+        if (errors.size() < keptErrorBytes)
+            errors += freshErrors.left(keptErrorBytes - errors.size());
+        const QByteArray freshOutput = process->readAllStandardOutput();
+        take(lines.add(freshOutput));
+        if (!freshErrors.isEmpty() || !freshOutput.isEmpty())
+            quiet.restart();
+        if (run.groupsDone == groups.size()) {
+            run.end = End::completed;
             break;
         }
         if (process->state() == QProcess::NotRunning) {
-            // Refused before any command ran: SFTP is not served there.
-            m_refused = m_echoes == 0 && SSHUploader::isSftpRefusal(QString::fromUtf8(m_output));
+            take(lines.rest());
+            run.end = run.groupsDone == groups.size() ? End::completed : End::exited;
+            run.exitStatus = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : 255;
+            if (process->error() == QProcess::FailedToStart) {
+                run.launchFailed = true;
+                errors += process->errorString().toUtf8();
+            }
             m_process.reset();
             break;
         }
-        const qint64 left = limitMs - elapsed.elapsed();
-        if (left <= 0) {
-            outcome = PutOutcome::timedOut;
+
+        if (const auto now = ProcessActivity::bytesMoved(process->processId()); now != moved) {
+            moved = now;
+            quiet.restart();
+        }
+        if (timedGroup != run.groupsDone) {
+            timedGroup = run.groupsDone;
+            groupClock.restart();
+        }
+        const qint64 groupLeft = groupLimitMs - groupClock.elapsed();
+        const qint64 stallLeft = stallMs - quiet.elapsed();
+        if (groupLeft <= 0 || stallLeft <= 0) {
+            run.end = groupLeft <= 0 ? End::timedOut : End::stalled;
             m_process->kill();
             end();
             break;
         }
-        co_await ProgressAwaiter(process, int(left));
+        const int wait = int(std::min(std::min(groupLeft, stallLeft), qint64(activityTickMs)));
+        co_await ProgressAwaiter(process, wait);
     }
+
+    if (!Text::decodeUtf8Strict(errors, &run.errors))
+        run.errors = QString::fromLatin1(errors);
     m_busy = false;
     if (m_process)
         m_idle.start();
-    co_return outcome;
+    co_return run;
 }

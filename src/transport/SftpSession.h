@@ -1,59 +1,76 @@
 #pragma once
 
-#include "SftpEchoes.h"
-
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 // One sftp process in batch mode, kept open over the shared connection between copies: a
 // copy then costs one put instead of a new session with its own process on the server. It
 // ends itself after a quiet minute, so the shared connection can still run out as before.
+//
+// Work is sent as groups of commands (one file's put and rename). After each group goes a
+// comment carrying a token of this run; sftp echoes every command on standard output just
+// before it runs it, so the echo of that comment says the group is done. Standard error, where
+// a server's banner and warnings end up, is read apart and never taken for an echo.
 class SftpSession {
 public:
-    enum class PutOutcome {
-        done,
-        // The put or the session failed: a copy on its own says why, in its own words.
-        failed,
-        timedOut,
+    static constexpr int idleSeconds = 60;
+
+    enum class End {
+        completed, // every group done
+        exited,    // sftp left: the command it was running failed, or its connection did
+        stalled,   // nothing moved for the stall limit
+        timedOut,  // one group took longer than its limit
+        closed,    // ended from outside, for its shared connection to be closed
     };
 
-    static constexpr int idleSeconds = 60;
+    struct Run {
+        End end = End::completed;
+        qsizetype groupsDone = 0;
+        // Commands of the group after the last one done that had started when sftp stopped.
+        int commandsStarted = 0;
+        // The process was started for this run (its login, banner and all).
+        bool fresh = false;
+        // sftp itself could not be started.
+        bool launchFailed = false;
+        int exitStatus = 0;
+        // What sftp and ssh wrote to standard error during the run.
+        QString errors;
+    };
+
+    struct Progress {
+        std::function<void(qsizetype group)> started;
+        std::function<void(qsizetype group)> done;
+    };
 
     SftpSession(QString program, QStringList arguments);
     ~SftpSession();
     SftpSession(const SftpSession&) = delete;
     SftpSession& operator=(const SftpSession&) = delete;
 
-    // Sends one batch line (a put) and waits until sftp has finished it. The session is
-    // started when it is not running.
-    QCoro::Task<PutOutcome> put(QByteArray putLine, double timeoutSeconds);
-    // A put is under way; one copy at a time goes through a session.
+    // Sends the groups, each a run of whole batch lines, and waits until sftp has done them
+    // all or stopped. The session is started when it is not running. Each group gets
+    // groupTimeoutSeconds from the moment its first command starts.
+    QCoro::Task<Run> send(QList<QByteArray> groups, Progress progress, double stallSeconds,
+                          double groupTimeoutSeconds);
+    // One run at a time goes through a session.
     bool isBusy() const { return m_busy; }
-    // The server refused the SFTP service itself: not worth asking again.
-    bool isRefused() const { return m_refused; }
     // Ends the process now (before its shared connection is closed, for one).
     void end();
 
 private:
     void start();
-    // Consumes whole lines of output; returns how many of them were sftp's echo of a command.
-    int takeEchoes();
 
     QString m_program;
     QStringList m_arguments;
     std::unique_ptr<QProcess> m_process;
     QTimer m_idle;
-    SftpEchoes m_echoLines;
-    // Everything the running process said, for telling a refused service from other failures.
-    QByteArray m_output;
-    int m_echoes = 0;
-    int m_sent = 0;
     bool m_busy = false;
-    bool m_refused = false;
 };

@@ -15,7 +15,8 @@ constexpr int startTimeoutMs = 30000;
 
 bool mayStartProgram(InstanceRequest::Command command) {
     return command == InstanceRequest::Command::activate || command == InstanceRequest::Command::on ||
-           command == InstanceRequest::Command::toggle || command == InstanceRequest::Command::upload;
+           command == InstanceRequest::Command::toggle || command == InstanceRequest::Command::upload ||
+           command == InstanceRequest::Command::retry;
 }
 
 QByteArray line(const QString& text) {
@@ -136,6 +137,7 @@ int CommandClient::report(const CommandLine& commandLine, const InstanceReply& r
                                 .arg(s.lastUploadPath.isEmpty() ? none : s.lastUploadPath))
                            .constData(),
                        m_out);
+            std::fputs(line(QStringLiteral("Waiting: %1").arg(s.waiting)).constData(), m_out);
             std::fputs(line(QStringLiteral("Status: %1").arg(s.statusText)).constData(), m_out);
         }
         break;
@@ -146,6 +148,10 @@ int CommandClient::report(const CommandLine& commandLine, const InstanceReply& r
             else
                 printError(QStringLiteral("%1: %2").arg(file.file, file.error));
         }
+        break;
+    case InstanceRequest::Command::retry:
+        if (reply.ok && !reply.message.isEmpty())
+            std::fputs(line(reply.message).constData(), m_out);
         break;
     case InstanceRequest::Command::copyLast:
         if (!reply.remotePath.isEmpty())

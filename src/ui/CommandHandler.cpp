@@ -41,6 +41,9 @@ QCoro::Task<InstanceReply> CommandHandler::handle(InstanceRequest request) {
     case InstanceRequest::Command::copyLast:
         reply = copyLast();
         break;
+    case InstanceRequest::Command::retry:
+        reply = co_await retry();
+        break;
     case InstanceRequest::Command::activate:
         break;
     }
@@ -50,7 +53,8 @@ QCoro::Task<InstanceReply> CommandHandler::handle(InstanceRequest request) {
 InstanceReply::Status CommandHandler::status() const {
     const std::optional<LastUpload>& last = m_state->lastUpload();
     return {m_state->settings().host.trimmed(),  m_state->isOn(),       toName(m_state->connectionPhase()),
-            last ? last->remotePath : QString(), m_state->statusText(), toName(m_state->statusKind())};
+            last ? last->remotePath : QString(), m_state->statusText(), toName(m_state->statusKind()),
+            m_state->failedUploadCount()};
 }
 
 QCoro::Task<InstanceReply> CommandHandler::turnOn(QString host) {
@@ -105,8 +109,8 @@ QCoro::Task<InstanceReply> CommandHandler::upload(QStringList files) {
     }
     QStringList sent;
     if (!accepted.isEmpty()) {
-        // One transfer session for all of them, as for a drop.
-        const QList<UploadOutcome> outcomes = co_await m_state->uploadLocalFiles(accepted);
+        // One transfer session for all of them, ending with the same summary as a drop.
+        const QList<UploadOutcome> outcomes = co_await m_state->uploadFilesWithSummary(accepted, 0);
         if (!m_state)
             co_return InstanceReply::failure(stateGone);
         for (qsizetype i = 0; i < outcomes.size(); ++i) {
@@ -122,13 +126,24 @@ QCoro::Task<InstanceReply> CommandHandler::upload(QStringList files) {
             }
         }
     }
-    if (!sent.isEmpty() && sent.size() > 1 && m_state->settings().autoCopyPath) {
-        const bool copied = m_state->copyRemotePath(sent.join(QLatin1Char('\n')));
-        m_state->setStatus(UploadedStatus::sentence(sent.size(), copied ? UploadedStatus::PathCopy::copied
-                                                                        : UploadedStatus::PathCopy::refused),
-                           StatusKind::success);
-    }
     reply.ok = sent.size() == files.size();
+    co_return reply;
+}
+
+QCoro::Task<InstanceReply> CommandHandler::retry() {
+    const bool settled = co_await connectionSettled();
+    if (!settled)
+        co_return InstanceReply::failure(stateGone);
+    const QList<UploadOutcome> outcomes = co_await m_state->retryFailedUploadsNow();
+    if (!m_state)
+        co_return InstanceReply::failure(stateGone);
+    const bool failed = std::any_of(outcomes.begin(), outcomes.end(), [](const UploadOutcome& outcome) {
+        return outcome.kind == UploadOutcome::Kind::failed;
+    });
+    if (failed || m_state->statusKind() == StatusKind::error)
+        co_return InstanceReply::failure(m_state->statusText());
+    InstanceReply reply = InstanceReply::success();
+    reply.message = m_state->statusText();
     co_return reply;
 }
 

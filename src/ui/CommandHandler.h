@@ -25,6 +25,7 @@ private:
     InstanceReply turnOff();
     QCoro::Task<InstanceReply> upload(QStringList files);
     InstanceReply copyLast();
+    QCoro::Task<InstanceReply> retry();
     // Until the connection test of paste mode ends; false when the state is gone.
     QCoro::Task<bool> connectionSettled();
 

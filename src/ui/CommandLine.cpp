@@ -18,6 +18,7 @@ const QString commandsHelp =
                    "                     per line and copy the paths.\n"
                    "  status [--json]    Show host, paste mode, connection, last upload and status.\n"
                    "  copy-last          Copy the last upload's remote path again.\n"
+                   "  retry              Send the images waiting for the current host.\n"
                    "\n"
                    "Exit status: 0 on success, 1 when the command failed, 2 for a usage error.");
 

@@ -14,6 +14,7 @@ QJsonObject InstanceReply::Status::toJson() const {
          lastUploadPath.isEmpty() ? QJsonValue() : QJsonValue(lastUploadPath)},
         {QStringLiteral("statusText"), statusText},
         {QStringLiteral("statusKind"), statusKind},
+        {QStringLiteral("waiting"), waiting},
     };
 }
 
@@ -28,7 +29,8 @@ std::optional<InstanceReply::Status> InstanceReply::Status::fromJson(const QJson
                   phase.toString(),
                   object.value(QStringLiteral("lastUploadPath")).toString(),
                   text.toString(),
-                  object.value(QStringLiteral("statusKind")).toString()};
+                  object.value(QStringLiteral("statusKind")).toString(),
+                  object.value(QStringLiteral("waiting")).toInt()};
 }
 
 QByteArray InstanceReply::toLine() const {

@@ -17,6 +17,8 @@ struct InstanceReply {
         QString lastUploadPath; // empty when there is none
         QString statusText;
         QString statusKind;
+        // Images kept for a retry, for any host.
+        int waiting = 0;
 
         QJsonObject toJson() const;
         static std::optional<Status> fromJson(const QJsonObject& object);

@@ -17,6 +17,7 @@ constexpr std::array commandNames{
     std::pair{InstanceRequest::Command::upload, "upload"},
     std::pair{InstanceRequest::Command::status, "status"},
     std::pair{InstanceRequest::Command::copyLast, "copy-last"},
+    std::pair{InstanceRequest::Command::retry, "retry"},
 };
 
 const QString versionKey = QStringLiteral("version");

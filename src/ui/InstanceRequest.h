@@ -15,7 +15,7 @@ struct InstanceRequest {
     // Longer lines are not read at all; a thousand long paths fit with room to spare.
     static constexpr qsizetype maxLineBytes = 4 * 1024 * 1024;
 
-    enum class Command { activate, on, off, toggle, upload, status, copyLast };
+    enum class Command { activate, on, off, toggle, upload, status, copyLast, retry };
 
     Command command = Command::activate;
     QString host;      // on: switch to this host first; empty keeps the chosen one

@@ -9,10 +9,9 @@ UploadNotifications::UploadNotifications(AppState& state, DesktopNotifier& notif
     , m_state(state)
     , m_notifier(notifier)
     , m_windowVisible(std::move(windowVisible)) {
-    if (const auto& upload = m_state.lastUpload())
-        m_lastUploadId = upload->id;
     connect(&m_state, &AppState::uploadFailed, this, &UploadNotifications::uploadFailed);
-    connect(&m_state, &AppState::lastUploadChanged, this, &UploadNotifications::lastUploadChanged);
+    // One notification for a single upload, a whole drop or batch, or a catch-up.
+    connect(&m_state, &AppState::uploadsSucceeded, this, &UploadNotifications::uploadsSucceeded);
 }
 
 void UploadNotifications::uploadFailed(const QString& sentence) {
@@ -25,12 +24,8 @@ void UploadNotifications::uploadFailed(const QString& sentence) {
     m_notifier.notify(QStringLiteral("Upload failed"), sentence, key);
 }
 
-void UploadNotifications::lastUploadChanged() {
-    const auto& upload = m_state.lastUpload();
-    if (!upload || upload->id == m_lastUploadId)
-        return;
-    m_lastUploadId = upload->id;
+void UploadNotifications::uploadsSucceeded(const QString& summary, const QString& detail) {
     if (!m_state.settings().showNotifications)
         return;
-    m_notifier.notify(m_state.statusText(), upload->remotePath, 0);
+    m_notifier.notify(summary, detail);
 }

@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
-#include <QUuid>
 
 #include <functional>
 
@@ -24,11 +23,10 @@ public:
 
 private:
     void uploadFailed(const QString& sentence);
-    void lastUploadChanged();
+    void uploadsSucceeded(const QString& summary, const QString& detail);
 
     AppState& m_state;
     DesktopNotifier& m_notifier;
     std::function<bool()> m_windowVisible;
-    QUuid m_lastUploadId;
     QDeadlineTimer m_burstEnd{0};
 };

@@ -438,9 +438,9 @@ private slots:
             QVERIFY(!QDir(ImageSource::temporaryFolder()).exists(ImageSource::localNameFor(png)));
     }
 
-    // Failed clipboard images wait in the private folder for a retry, but never more than
-    // its bound: the oldest go first.
-    void privateFolderStaysBounded() {
+    // Failed clipboard images move out of the bounded runtime folder into the outbox: the
+    // folder's limit never deletes an image that waits, and a restart finds every one.
+    void waitingImagesAreNeverPruned() {
         auto f = makeState();
         f->state->start();
         Settings s = f->state->settings();
@@ -451,25 +451,20 @@ private slots:
                 f->state->uploadPipeline(ImageInput::pngData(pngBytes(QColor(i, 0, 0), 3), "f.png"), true));
             QCOMPARE(outcome.kind, UploadOutcome::Kind::failed);
         }
-        const QDir folder(ImageSource::temporaryFolder());
-        QCOMPARE(folder.entryList(QDir::Files).size(), 50);
-        QVERIFY(!folder.exists(ImageSource::localNameFor(pngBytes(QColor(0, 0, 0), 3))));
-        QVERIFY(folder.exists(ImageSource::localNameFor(pngBytes(QColor(52, 0, 0), 3))));
+        QCOMPARE(QDir(ImageSource::temporaryFolder()).entryList(QDir::Files).size(), 0);
         QCOMPARE(f->state->failedUploadCount(), 53);
+        for (const WaitingImage& image : f->state->failedUploads())
+            QVERIFY2(QFileInfo::exists(image.localPath), qPrintable(image.localPath));
+        const QString outbox = f->outbox.filePath("outbox");
+        QCOMPARE(QFileInfo(outbox).permissions() & 0x0077, QFileDevice::Permissions());
 
-        // Leftovers of an earlier day go at the next start; recent ones stay.
-        const QString old = folder.filePath(ImageSource::localNameFor(pngBytes(QColor(10, 0, 0), 3)));
-        QFile file(old);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(
-            file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
-        file.close();
         f->create(m_pasteboard, &m_server, configPath());
         f->state->start();
-        QVERIFY(!QFile::exists(old));
-        QCOMPARE(folder.entryList(QDir::Files).size(), 49);
-        for (const QString& name : folder.entryList(QDir::Files))
-            QVERIFY(QFile::remove(folder.filePath(name)));
+        QCOMPARE(f->state->failedUploadCount(), 53);
+        QCOMPARE(f->state->failedUploads().first().displayName, QStringLiteral("f.png"));
+        f->state->discardFailedUploads();
+        QCOMPARE(f->state->failedUploadCount(), 0);
+        QCOMPARE(QDir(outbox).entryList({"*.png"}, QDir::Files).size(), 0);
     }
 
     void copyAgain() {

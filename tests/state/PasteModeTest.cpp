@@ -61,6 +61,13 @@ private slots:
         QFile::remove(configPath());
         m_f = std::make_unique<StateUnderTest>(m_pasteboard, &m_server, configPath());
         state().start();
+        // Each test its own remote folder: files of an earlier test are never replaced, and
+        // would give the same names a number.
+        Settings s = state().settings();
+        s.remoteDir = QStringLiteral("~/t/") + QTest::currentTestFunction();
+        if (QTest::currentDataTag())
+            s.remoteDir += QStringLiteral("-") + QTest::currentDataTag();
+        state().setSettings(s);
     }
 
     void cleanup() {
@@ -379,10 +386,11 @@ private slots:
                      qPrintable(copied[j]));
             ++j;
         }
+        // One session: the file that cannot be read is refused before it could break it.
         int sessions = 0;
         for (const QStringList& call : m_server.invocations())
             sessions += call.first() == QLatin1String("sftp");
-        QCOMPARE(sessions, 2);
+        QCOMPARE(sessions, 1);
     }
 
     // A server without SFTP still receives a drop, through scp's older protocol.
@@ -414,7 +422,8 @@ private slots:
         m_f->create(m_pasteboard, &m_server, configPath());
     }
 
-    // An image whose upload failed is kept; Retry, or paste mode coming back on, sends it.
+    // An image whose upload failed waits in the outbox; Retry, or paste mode coming back on,
+    // sends it without taking the clipboard.
     void failedImageIsRetried() {
         SshServer server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
@@ -429,19 +438,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(state().failedUploadCount(), 1, 30000);
         QCOMPARE(state().statusKind(), StatusKind::error);
         QVERIFY(state().recentUploads().isEmpty());
-        const QString name = state().failedUploads().first().filename;
+        const WaitingImage waiting = state().failedUploads().first();
+        QCOMPARE(waiting.host, server.hostAlias());
+        QCOMPARE(waiting.resolvedTarget,
+                 QStringLiteral("%1@127.0.0.1:%2").arg(server.remoteUser()).arg(server.port()));
+        QVERIFY(waiting.localPath.startsWith(m_f->outbox.path()));
 
         QVERIFY2(server.resume(), qPrintable(server.errorString()));
+        m_pasteboard.text = QStringLiteral("what the user copied since");
         const QList<UploadOutcome> outcomes = QCoro::waitFor(state().retryFailedUploadsNow());
         QCOMPARE(outcomes.size(), 1);
         QCOMPARE(outcomes.first().kind, UploadOutcome::Kind::uploaded);
-        QVERIFY(outcomes.first().remotePath.endsWith('/' + name));
+        QVERIFY(outcomes.first().remotePath.endsWith('/' + waiting.filename));
         QCOMPARE(
             server.runRemote("cat " + SSHUploader::shellQuote(outcomes.first().remotePath)).standardOutput,
             first);
         QCOMPARE(state().recentUploads().size(), 1);
         QCOMPARE(state().failedUploadCount(), 0);
-        QCOMPARE(m_pasteboard.text, outcomes.first().remotePath);
+        QVERIFY(!QFileInfo::exists(waiting.localPath));
+        QCOMPARE(m_pasteboard.text, QStringLiteral("what the user copied since"));
+        QCOMPARE(state().statusText(), QStringLiteral("Sent 1 image that had waited."));
 
         // Without a click: the next successful connection test of paste mode sends it.
         server.stop();
@@ -458,6 +474,82 @@ private slots:
                 .standardOutput,
             second);
         QTRY_VERIFY_WITH_TIMEOUT(!state().isConnecting(), 30000);
+        m_f->create(m_pasteboard, &m_server, configPath());
+    }
+
+    // After an outage the next copy that arrives brings the waiting one along; the clipboard
+    // keeps the newest path.
+    void waitingImageFollowsTheNextSuccess() {
+        SshServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        m_f->create(m_pasteboard, &server, configPath());
+        state().start();
+        turnOnFor(server.hostAlias());
+        server.stop();
+        const QByteArray first = pngBytes(Qt::darkGreen, 6);
+        m_pasteboard.copyPng(first);
+        QTRY_COMPARE_WITH_TIMEOUT(state().failedUploadCount(), 1, 30000);
+
+        QVERIFY2(server.resume(), qPrintable(server.errorString()));
+        const QByteArray second = pngBytes(Qt::darkYellow, 6);
+        m_pasteboard.copyPng(second);
+        QTRY_COMPARE_WITH_TIMEOUT(state().recentUploads().size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(state().failedUploadCount(), 0, 30000);
+        const QString newest = state().lastUpload()->remotePath;
+        QCOMPARE(m_pasteboard.text, newest);
+        QCOMPARE(server.runRemote("cat " + SSHUploader::shellQuote(newest)).standardOutput, second);
+        for (const LastUpload& upload : state().recentUploads()) {
+            if (upload.remotePath != newest)
+                QCOMPARE(server.runRemote("cat " + SSHUploader::shellQuote(upload.remotePath)).standardOutput,
+                         first);
+        }
+        QTRY_COMPARE(state().statusText(), QStringLiteral("Sent 1 image that had waited."));
+        m_f->create(m_pasteboard, &m_server, configPath());
+    }
+
+    // Waiting images outlive the program and go once paste mode is back on for their host;
+    // images meant for another alias stay where they are, also across a host switch.
+    void waitingImagesSurviveARestartAndStayWithTheirHost() {
+        SshServer server;
+        SshServer::Options options;
+        options.extraAliases = {QStringLiteral("other-alias")};
+        QVERIFY2(server.start(options), qPrintable(server.errorString()));
+        m_f->create(m_pasteboard, &server, configPath());
+        state().start();
+        turnOnFor(server.hostAlias());
+        server.stop();
+        const QByteArray image = pngBytes(Qt::darkRed, 6);
+        m_pasteboard.copyPng(image);
+        QTRY_COMPARE_WITH_TIMEOUT(state().failedUploadCount(), 1, 30000);
+        QVERIFY2(server.resume(), qPrintable(server.errorString()));
+
+        // Another alias of the same machine: the image is not sent there.
+        state().selectHost(QStringLiteral("other-alias"));
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isConnecting() && state().isOn(), 30000);
+        QVERIFY(QCoro::waitFor(state().retryFailedUploadsNow()).isEmpty());
+        QCOMPARE(state().failedUploadCount(), 1);
+        QVERIFY(state().recentUploads().isEmpty());
+        // Back on its own host, it goes.
+        state().selectHost(server.hostAlias());
+        QTRY_COMPARE_WITH_TIMEOUT(state().recentUploads().size(), 1, 30000);
+        QCOMPARE(state().failedUploadCount(), 0);
+        QCOMPARE(
+            server.runRemote("cat " + SSHUploader::shellQuote(state().recentUploads().first().remotePath))
+                .standardOutput,
+            image);
+
+        // A restart with paste mode on: what waited goes as soon as the connection test passes.
+        server.stop();
+        m_pasteboard.copyPng(pngBytes(Qt::darkBlue, 6));
+        QTRY_COMPARE_WITH_TIMEOUT(state().failedUploadCount(), 1, 30000);
+        m_f->create(m_pasteboard, &server, configPath());
+        QCOMPARE(state().failedUploadCount(), 0);
+        QVERIFY2(server.resume(), qPrintable(server.errorString()));
+        state().start();
+        QCOMPARE(state().failedUploadCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(state().recentUploads().size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(state().failedUploadCount(), 0, 30000);
+        QVERIFY(QDir(m_f->outbox.filePath("outbox")).entryList({"*.png"}, QDir::Files).isEmpty());
         m_f->create(m_pasteboard, &m_server, configPath());
     }
 

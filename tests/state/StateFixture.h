@@ -19,6 +19,7 @@ inline void useTemporaryHome(const QTemporaryDir& dir) {
     qputenv("HOME", dir.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir.path() + "/.config").toUtf8());
     qputenv("XDG_CACHE_HOME", (dir.path() + "/.cache").toUtf8());
+    qputenv("XDG_STATE_HOME", (dir.path() + "/.local/state").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (dir.path() + "/run").toUtf8());
     QDir().mkpath(dir.path() + "/run");
     QFile::setPermissions(dir.path() + "/run",
@@ -32,6 +33,8 @@ struct StateUnderTest {
     // another one before create().
     PreferencesStore* store = &preferences;
     FakeLoginItemService loginItems;
+    // Waiting images of this state alone, kept across a restart.
+    QTemporaryDir outbox;
     std::unique_ptr<AppState> state;
 
     StateUnderTest(Pasteboard& pasteboard, const SshServer* server, const QString& sshConfigPath) {
@@ -53,6 +56,7 @@ struct StateUnderTest {
         c.loginItems = &loginItems;
         c.uploader = std::move(uploader);
         c.sshConfigPath = sshConfigPath;
+        c.outboxFolder = outbox.filePath(QStringLiteral("outbox"));
         state = std::make_unique<AppState>(std::move(c));
     }
 };

@@ -195,6 +195,21 @@ void SshServer::signalSessions(int signal) const {
         ::kill(pid_t(session), signal);
 }
 
+void SshServer::signalFileTransfers(int signal) const {
+    if (m_pid == 0)
+        return;
+    for (const qint64 session : descendantsOf(m_pid)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(session));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("sftp"))
+            ::kill(pid_t(session), signal);
+    }
+}
+
+QByteArray SshServer::serverLog() const {
+    QFile log(path(QStringLiteral("sshd.log")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
 void SshServer::signalListener(int signal) const {
     if (m_pid != 0)
         ::kill(pid_t(m_pid), signal);
@@ -321,6 +336,11 @@ bool SshServer::writeServerConfig(const Options& options) {
     };
     if (options.sftp)
         lines << QStringLiteral("Subsystem sftp internal-sftp");
+    if (!options.banner.isEmpty()) {
+        if (!writeFile(path(QStringLiteral("banner")), options.banner))
+            return false;
+        lines << QStringLiteral("Banner ") + path(QStringLiteral("banner"));
+    }
     return writeFile(path(QStringLiteral("sshd_config")), lines.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 

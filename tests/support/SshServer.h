@@ -17,6 +17,8 @@ public:
     struct Options {
         // Without the SFTP subsystem, copies only work with scp's legacy protocol (-O).
         bool sftp = true;
+        // Shown to every client before it logs in (sshd's Banner).
+        QByteArray banner;
         // Sessions get a PATH of the usual tools without crontab.
         bool withoutCrontab = false;
         // Further aliases of this server in the wrappers' config, with the accepted key, for
@@ -54,6 +56,12 @@ public:
     // Sends a signal to the listening server alone: under SIGSTOP new connections wait for the
     // server's greeting, as with a server slow to answer, until SIGCONT.
     void signalListener(int signal) const;
+    // Sends a signal to the file-transfer processes of the sessions alone: under SIGSTOP the
+    // connections still answer keep-alives while every copy through them waits, as with a
+    // hung home folder on the server.
+    void signalFileTransfers(int signal) const;
+    // What sshd logged so far.
+    QByteArray serverLog() const;
     QString errorString() const { return m_error; }
 
     int port() const { return m_port; }

@@ -75,11 +75,9 @@ private slots:
 
         const QString dir = m_server.remoteHome() + "/batch";
         QCOMPARE(outcomes.size(), 50);
-        // Every file is announced as its copy begins, in order; the one sftp stopped at again
-        // when it goes alone.
+        // Every file that is sent is announced as its copy begins, in order.
         QVERIFY(std::is_sorted(started.begin(), started.end()));
-        started.erase(std::unique(started.begin(), started.end()), started.end());
-        QCOMPARE(started.size(), 50);
+        QCOMPARE(started.size(), 49);
         QCOMPARE(started.last(), 49);
         for (int i = 0; i < 50; ++i) {
             if (i == 10)
@@ -91,12 +89,15 @@ private slots:
         QVERIFY(!outcomes[10].uploaded());
         QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 49);
 
-        // One session, then the single-file copy for the file it stopped at, one session on, the
-        // file whose folder name sftp cannot take on its own, and one session for the rest.
-        QCOMPARE(programsStarted(m_server),
-                 (QStringList{"ssh printf %s $HOME", "ssh /bin/mkdir -p -- '" + dir + "'", "sftp", "scp",
-                              "sftp", "scp", "sftp"}));
-        QVERIFY(!uploader.ensuredDirs().contains(settings.displayTarget() + "|" + dir));
+        // One kept session for all but the file whose local folder name sftp cannot take: that
+        // one goes with scp to a temporary name, then gets its own. The unreadable file is
+        // refused before anything starts, and says nothing about the remote folder.
+        const QStringList programs = programsStarted(m_server);
+        QCOMPARE(programs.size(), 5);
+        QCOMPARE(programs.mid(0, 4),
+                 (QStringList{"ssh printf %s $HOME", "ssh /bin/mkdir -p -- '" + dir + "'", "sftp", "scp"}));
+        QVERIFY(programs.at(4).startsWith("ssh t="));
+        QVERIFY(uploader.ensuredDirs().contains(settings.displayTarget() + "|" + dir));
 
         // The failure reads exactly as an upload of that file alone.
         const auto alone = outcomeOf(uploader.upload(files[10].localPath, "unreadable.png", settings));
@@ -125,9 +126,9 @@ private slots:
         }
         // Once refused, SFTP is not tried again for each file.
         const QList<QStringList> calls = legacy.invocations();
-        QCOMPARE(calls.size(), 6);
+        QCOMPARE(calls.size(), 10);
         QCOMPARE(calls.at(2).first(), QStringLiteral("sftp"));
-        for (int i = 3; i < 6; ++i)
+        for (int i = 4; i < 10; i += 2)
             QCOMPARE(calls.at(i).mid(0, 2), (QStringList{"scp", "-O"}));
     }
 

@@ -80,27 +80,22 @@ private slots:
         QCOMPARE(readFile(m_server.remoteHome() + "/first/c.png"), content);
     }
 
-    void failedCopyMakesNextUploadCreateFolderAgain() {
+    void unreadableLocalFileFailsBeforeAnyProgram() {
         QTemporaryDir local;
         const QString file = writeLocalFile(local, "shot.png", "png");
         SSHUploader uploader(m_server.sshWrapper(), m_server.scpWrapper());
         const Settings settings = settingsFor(m_server, "~/retry");
         QVERIFY(outcomeOf(uploader.upload(file, "a.png", settings)).succeeded());
         const QString key = settings.displayTarget() + "|" + m_server.remoteHome() + "/retry";
-        QVERIFY(uploader.ensuredDirs().contains(key));
 
         m_server.clearInvocations();
         const auto failed = outcomeOf(uploader.upload(local.filePath("missing.png"), "b.png", settings));
-        QVERIFY(failed.error.value_or("").startsWith("SSH error (code "));
-        // The kept session's put failed; one scp gives the failure its message. It names none
-        // of the legacy-protocol words, so there is no further attempt.
-        QCOMPARE(programsStarted(m_server), QStringList{"scp"});
-        QVERIFY(!uploader.ensuredDirs().contains(key));
-
-        m_server.clearInvocations();
+        QCOMPARE(failed.error.value_or(""), SSHUploader::unreadableMessage("missing.png"));
+        QCOMPARE(programsStarted(m_server), QStringList{});
+        // Nothing was wrong with the folder: the next copy goes straight through the session.
+        QVERIFY(uploader.ensuredDirs().contains(key));
         QVERIFY(outcomeOf(uploader.upload(file, "c.png", settings)).succeeded());
-        QCOMPARE(programsStarted(m_server),
-                 (QStringList{"ssh /bin/mkdir -p -- '" + m_server.remoteHome() + "/retry'", "sftp"}));
+        QCOMPARE(programsStarted(m_server), QStringList{});
     }
 
     void foldersThatNeedQuoting_data() {
@@ -147,18 +142,24 @@ private slots:
         QCOMPARE(outcome.value->remotePath, remotePath);
         QCOMPARE(readFile(remotePath), QByteArray("legacy bytes"));
 
+        // The session's refusal is confirmed once without the shared connection, where the
+        // server's own words can be heard; then scp -O to a temporary name, which is given its
+        // own name without replacing anything.
         const QList<QStringList> calls = legacy.invocations();
-        QCOMPARE(calls.size(), 5);
+        QCOMPARE(calls.size(), 6);
         QCOMPARE(calls.at(2).first(), QStringLiteral("sftp"));
-        QCOMPARE(calls.at(3).first(), QStringLiteral("scp"));
-        QCOMPARE(calls.at(3).last(), settings.hostTarget() + ":" + remotePath);
+        QVERIFY(calls.at(3).contains("-s") && calls.at(3).contains("ControlPath=none"));
         QCOMPARE(calls.at(4).mid(0, 2), (QStringList{"scp", "-O"}));
-        QCOMPARE(calls.at(4).last(), settings.hostTarget() + ":" + SSHUploader::shellQuote(remotePath));
+        QVERIFY(calls.at(4).last().endsWith(".part'"));
+        QVERIFY(calls.at(5).last().contains(SSHUploader::shellQuote(remotePath)));
 
         // The refusal is remembered: later copies go straight to scp.
         legacy.clearInvocations();
         QVERIFY(outcomeOf(uploader.upload(file, "c.png", settings)).succeeded());
-        QCOMPARE(programsStarted(legacy), (QStringList{"scp", "scp"}));
+        const QStringList programs = programsStarted(legacy);
+        QCOMPARE(programs.size(), 2);
+        QCOMPARE(programs.first(), QStringLiteral("scp"));
+        QVERIFY(programs.last().startsWith("ssh t="));
         QCOMPARE(readFile(legacy.remoteHome() + "/old scp/it's/c.png"), QByteArray("legacy bytes"));
     }
 

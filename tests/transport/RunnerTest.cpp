@@ -111,7 +111,7 @@ private slots:
         settings.remoteDir = QStringLiteral("/srv/shots");
 
         const auto upload = outcomeOf(uploader.upload("/etc/hostname", "a.png", settings));
-        QVERIFY(upload.launchError);
+        QVERIFY(upload.error);
         QCOMPARE(*outcomeOf(uploader.testConnection(settings)).value, Outcome::failure(*upload.error));
         QVERIFY(outcomeOf(uploader.closeMaster(settings)).succeeded());
     }

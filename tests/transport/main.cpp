@@ -6,6 +6,7 @@ int runRulesTest(int argc, char** argv);
 int runRunnerTest(int argc, char** argv);
 int runRemoteUploadTest(int argc, char** argv);
 int runBatchUploadTest(int argc, char** argv);
+int runTransferFaultsTest(int argc, char** argv);
 int runCleanupTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     failures += runRunnerTest(argc, argv);
     failures += runRemoteUploadTest(argc, argv);
     failures += runBatchUploadTest(argc, argv);
+    failures += runTransferFaultsTest(argc, argv);
     failures += runCleanupTest(argc, argv);
     return failures;
 }

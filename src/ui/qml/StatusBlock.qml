@@ -39,13 +39,35 @@ ColumnLayout {
         visible: block.appState.statusKind === "error"
         message: block.appState.statusText
     }
-    BorderedButton {
-        objectName: "retryButton"
+    // Images that failed wait until they reach their server; this stays while any wait.
+    Text {
+        objectName: "waitingCount"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        visible: block.appState.failedUploadCount > 0
+        text: block.appState.failedUploadCount === 1 ? "1 image is waiting to be sent."
+                                                     : block.appState.failedUploadCount + " images are waiting to be sent."
+        textFormat: Text.PlainText
+        font.pointSize: Theme.calloutSize
+        color: Theme.white(Theme.pageTextOpacity)
+    }
+    RowLayout {
         Layout.alignment: Qt.AlignHCenter
-        visible: block.appState.statusKind === "error" && block.appState.failedUploadCount > 0
-        text: "Retry"
-        systemImage: "arrow.clockwise"
-        Accessible.name: "Retry"
-        onClicked: block.appState.retryFailedUploads()
+        visible: block.appState.failedUploadCount > 0
+        spacing: 8
+        BorderedButton {
+            objectName: "retryButton"
+            text: "Retry"
+            systemImage: "arrow.clockwise"
+            Accessible.name: "Retry"
+            onClicked: block.appState.retryFailedUploads()
+        }
+        BorderedButton {
+            objectName: "discardButton"
+            text: "Discard"
+            systemImage: "trash"
+            Accessible.name: "Discard waiting images"
+            onClicked: block.appState.discardFailedUploads()
+        }
     }
 }

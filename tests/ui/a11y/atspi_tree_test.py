@@ -63,6 +63,7 @@ def private_home(root):
         "HOME": root,
         "XDG_CONFIG_HOME": os.path.join(root, ".config"),
         "XDG_CACHE_HOME": os.path.join(root, ".cache"),
+        "XDG_STATE_HOME": os.path.join(root, ".local/state"),
         "XDG_DATA_HOME": os.path.join(root, ".local/share"),
         "XDG_RUNTIME_DIR": runtime,
         "QT_QPA_PLATFORM": "xcb",

@@ -1,6 +1,7 @@
 #include "AppState.h"
 #include "CommandHandler.h"
 #include "FakePasteboard.h"
+#include "ImageInput.h"
 #include "InstanceRequest.h"
 #include "SSHUploader.h"
 #include "SingleInstance.h"
@@ -103,6 +104,7 @@ private slots:
         QCOMPARE(status.value("connectionPhase").toString(), "on");
         QCOMPARE(status.value("statusText").toString(), state.statusText());
         QVERIFY(status.value("lastUploadPath").isNull());
+        QCOMPARE(status.value("waiting").toInt(-1), 0);
 
         const QByteArray png = pngBytes(QColor(20, 140, 90));
         const QByteArray text = QByteArrayLiteral("notes\nwith a second line\n");
@@ -145,6 +147,35 @@ private slots:
         QVERIFY(state.isOn());
         QCOMPARE(ferrywick({"toggle"}).exitCode, 0);
         QVERIFY(!state.isOn());
+    }
+
+    // An image that failed waits; `status` counts it, `retry` sends it once the folder takes it.
+    void retrySendsWhatWaits() {
+        AppState& state = *m_instance->state;
+        state.selectHost(alias);
+        const QString folder = m_server.remoteHome() + QStringLiteral("/waiting-room");
+        state.setRemoteDir(folder, alias);
+        QCOMPARE(m_server.runRemote("mkdir -p " + folder + " && chmod 555 " + folder).status, 0);
+        const QByteArray png = pngBytes(QColor(200, 30, 30));
+        const UploadOutcome failed =
+            QCoro::waitFor(state.uploadPipeline(ImageInput::pngData(png, QStringLiteral("wait.png")), true));
+        QCOMPARE(failed.kind, UploadOutcome::Kind::failed);
+
+        Run run = ferrywick({"status", "--json"});
+        QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8()).object().value("waiting").toInt(), 1);
+        run = ferrywick({"retry"}, sshTimeoutMs);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err.trimmed(),
+                 QStringLiteral("ferrywick: The remote upload directory is not writable."));
+
+        QCOMPARE(m_server.runRemote("chmod 755 " + folder).status, 0);
+        run = ferrywick({"retry"}, sshTimeoutMs);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.trimmed(), QStringLiteral("Sent 1 image that had waited."));
+        QCOMPARE(remoteBytes(folder + QStringLiteral("/wait.png")), png);
+        run = ferrywick({"status"});
+        QVERIFY2(run.out.contains(QStringLiteral("Waiting: 0")), qPrintable(run.out));
+        state.setRemoteDir(QString(), alias);
     }
 
     void onFailsWithTheStatusSentence_data() {
@@ -274,6 +305,7 @@ private slots:
         env.insert("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")));
         env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
         env.insert("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")));
+        env.insert("XDG_STATE_HOME", home.filePath(QStringLiteral("state")));
         env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");

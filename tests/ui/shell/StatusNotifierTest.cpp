@@ -171,6 +171,7 @@ private:
         env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
         env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
         env.insert("XDG_CACHE_HOME", m_home.filePath("cache"));
+        env.insert("XDG_STATE_HOME", m_home.filePath("state"));
         env.insert("XDG_DATA_HOME", m_home.filePath("data"));
         env.insert("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
         env.remove("WAYLAND_DISPLAY");
