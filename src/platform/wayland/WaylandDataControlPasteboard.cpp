@@ -219,10 +219,24 @@ void WaylandDataControlPasteboard::dropSelectionOffer() {
     m_readCache.clear();
     m_cachedBytes = 0;
     m_selectionStalled = false;
+    m_selectionReleased = false;
+}
+
+void WaylandDataControlPasteboard::release() {
+    m_readCache.clear();
+    m_readCache.squeeze();
+    m_cachedBytes = 0;
+    m_selectionReleased = true;
+}
+
+void WaylandDataControlPasteboard::watchedChanged() {
+    if (!isWatched())
+        release();
 }
 
 std::optional<QByteArray> WaylandDataControlPasteboard::read(const QString& mimeType) const {
-    if (!m_selection || m_selectionStalled || !m_selectionFormats.contains(mimeType))
+    if (!isWatched() || m_selectionReleased || !m_selection || m_selectionStalled ||
+        !m_selectionFormats.contains(mimeType))
         return std::nullopt;
     if (const auto cached = m_readCache.constFind(mimeType); cached != m_readCache.constEnd())
         return *cached;

@@ -33,12 +33,16 @@ public:
     QImage otherImage() const override;
     QStringList imageFilePaths() const override;
     bool writeText(const QString& text) override;
+    void release() override;
 
     // The manager interface in use, e.g. "zwlr_data_control_manager_v1".
     QString protocolName() const;
     // False once the compositor closed the connection; the clipboard then reads as empty until
     // the next write connects again.
     bool isConnected() const;
+
+protected:
+    void watchedChanged() override;
 
 private:
     WaylandDataControlPasteboard(wl_display* display, QString displayName, ReadLimits limits);
@@ -86,6 +90,8 @@ private:
     mutable QHash<QString, std::optional<QByteArray>> m_readCache;
     mutable qsizetype m_cachedBytes = 0;
     mutable bool m_selectionStalled = false;
+    // The current selection was looked at and let go: it is not asked for again.
+    bool m_selectionReleased = false;
 
     // Our sources with the text each serves, until the compositor cancels them.
     QHash<wl_proxy*, QByteArray> m_sources;

@@ -138,7 +138,7 @@ void XcbPasteboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
     m_fetch.reset();
     m_formats.clear();
     m_content.clear();
-    if (owner == XCB_NONE) {
+    if (owner == XCB_NONE || !isWatched()) {
         finish();
         return;
     }
@@ -288,6 +288,21 @@ void XcbPasteboard::finish() {
     m_fetch.reset();
     ++m_changeCount;
     emit changed();
+}
+
+void XcbPasteboard::watchedChanged() {
+    if (isWatched())
+        return;
+    // A fetch under way is abandoned: its answer would only be thrown away.
+    m_limitTimer.stop();
+    m_fetch.reset();
+    release();
+}
+
+void XcbPasteboard::release() {
+    m_formats.clear();
+    m_content.clear();
+    m_content.squeeze();
 }
 
 void XcbPasteboard::timedOut() {

@@ -19,9 +19,9 @@ class QSocketNotifier;
 // copy replaces a fetch still under way at once. Writing goes through QClipboard, which keeps
 // the selection served on Qt's own connection.
 //
-// Only what decides the image is fetched, in the order ImageSource asks: image/png, then
-// text/uri-list, image/tiff and other decodable image formats, stopping at the first usable
-// one. Formats after it read as empty.
+// Nothing is fetched while nobody watches. Only what decides the image is fetched, in the order
+// ImageSource asks: image/png, then text/uri-list, image/tiff and other decodable image formats,
+// stopping at the first usable one. Formats after it read as empty.
 class XcbPasteboard final : public Pasteboard {
     Q_OBJECT
 
@@ -39,9 +39,13 @@ public:
     QImage otherImage() const override;
     QStringList imageFilePaths() const override;
     bool writeText(const QString& text) override;
+    void release() override;
 
     // True while the content of a new owner is being fetched.
     bool isFetching() const { return m_fetch.has_value(); }
+
+protected:
+    void watchedChanged() override;
 
 private:
     struct Fetch {
