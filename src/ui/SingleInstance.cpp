@@ -1,12 +1,16 @@
 #include "SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +22,9 @@ namespace {
 // version raise any other version's window.
 const QByteArray activateMessage = QByteArrayLiteral("activate\n");
 constexpr int connectTimeoutMs = 2000;
+// How long a launch waits for the instance that holds the lock to start listening.
+constexpr int claimLimitMs = 15000;
+constexpr int claimRetryMs = 50;
 
 // A folder only this user can enter: created 0700, refused when someone else owns
 // it or others may enter it, so no one else can put a socket where we look.
@@ -35,7 +42,14 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     : QObject(parent)
     , m_socketPath(std::move(socketPath)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    // The server removes its socket file by name when it closes: that must happen while the
+    // lock still keeps the next instance from putting its own socket there.
+    delete m_server;
+    m_server = nullptr;
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
 
 QString SingleInstance::defaultSocketPath() {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -53,16 +67,63 @@ QString SingleInstance::defaultSocketPath() {
 }
 
 SingleInstance::Role SingleInstance::claim() {
-    if (activateRunning())
-        return Role::secondary;
-    if (listen())
-        return Role::primary;
-    // Another launch may have started listening since we asked.
-    if (activateRunning())
-        return Role::secondary;
-    // Nobody answers on the socket file: a process ended without removing it.
-    QLocalServer::removeServer(m_socketPath);
-    return listen() ? Role::primary : Role::alone;
+    if (m_socketPath.isEmpty()) {
+        m_errorString = QStringLiteral("No private folder for the instance socket.");
+        return Role::alone;
+    }
+    // The running instance holds the lock for as long as it lives, and the kernel lets go of it
+    // when the process ends however it ends. So of any number of launches at the same moment
+    // exactly one takes it, and a socket file found by the holder is left over from a process
+    // that is gone: only then is it removed.
+    const QDeadlineTimer deadline(claimLimitMs);
+    for (;;) {
+        switch (takeLock()) {
+        case Lock::taken:
+            // An older Ferrywick, which knows no lock, may still be listening.
+            if (activateRunning()) {
+                releaseLock();
+                return Role::secondary;
+            }
+            QLocalServer::removeServer(m_socketPath);
+            return listen() ? Role::primary : Role::alone;
+        case Lock::unavailable:
+            if (activateRunning())
+                return Role::secondary;
+            return listen() ? Role::primary : Role::alone;
+        case Lock::held:
+            break;
+        }
+        if (activateRunning())
+            return Role::secondary;
+        if (deadline.hasExpired()) {
+            // The holder lives but does not answer; a second instance would upload every image twice.
+            m_errorString = QStringLiteral("Another Ferrywick is starting but does not answer.");
+            return Role::secondary;
+        }
+        QThread::msleep(claimRetryMs);
+    }
+}
+
+SingleInstance::Lock SingleInstance::takeLock() {
+    if (m_lockFd < 0) {
+        const QByteArray path = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
+        m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_lockFd < 0) {
+            m_errorString = QStringLiteral("Cannot open the instance lock: %1").arg(qt_error_string(errno));
+            return Lock::unavailable;
+        }
+    }
+    // flock, not fcntl: a lock per open file, so it holds between instances in one process too,
+    // and the descriptor is closed on exec, so no child program keeps it after we end.
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
+        return Lock::taken;
+    return errno == EWOULDBLOCK ? Lock::held : Lock::unavailable;
+}
+
+void SingleInstance::releaseLock() {
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 bool SingleInstance::askRunningToShow(const QString& socketPath) {
@@ -102,11 +163,14 @@ bool SingleInstance::listen() {
         m_errorString = QStringLiteral("No private folder for the instance socket.");
         return false;
     }
-    if (!m_server) {
+    if (!m_server)
         m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    }
-    if (!m_server->listen(m_socketPath)) {
+    // Qt's own access option binds elsewhere and renames over whatever is at the path; the
+    // folder is private already, and the socket is made private as it is bound.
+    const mode_t old = ::umask(077);
+    const bool listening = m_server->listen(m_socketPath);
+    ::umask(old);
+    if (!listening) {
         m_errorString = m_server->errorString();
         return false;
     }

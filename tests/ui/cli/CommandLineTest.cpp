@@ -16,7 +16,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -300,7 +303,90 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8()).object().value("pasteMode").toBool(true), false);
     }
 
+    // Autostart and session restore, or several `ferrywick upload … &`, start the program at the
+    // same moment: one of them runs on, every other one leaves.
+    void fiveSimultaneousStartsGiveOneProgram() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QProcessEnvironment env = freshSession(home);
+        std::vector<std::unique_ptr<QProcess>> launches;
+        for (int i = 0; i < 5; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(env);
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            launches.push_back(std::move(process));
+        }
+        for (auto& process : launches)
+            process->start(QStringLiteral(FERRYWICK_PROGRAM), QStringList());
+        const auto stop = qScopeGuard([&launches] {
+            for (auto& process : launches) {
+                process->terminate();
+                process->waitForFinished(10000);
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(std::count_if(launches.begin(), launches.end(),
+                                               [](const auto& p) { return p->state() == QProcess::NotRunning; }) == 4,
+                                 60000);
+        const qint64 listener = instancePid(home.filePath(QStringLiteral("run/ferrywick.socket")));
+        for (const auto& process : launches) {
+            if (process->state() == QProcess::NotRunning) {
+                QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(process->exitCode(), 0);
+            } else {
+                QCOMPARE(process->processId(), listener);
+            }
+        }
+    }
+
+    // A socket file nobody listens on is what a crashed instance leaves; the next start takes
+    // its place. A live one is never replaced.
+    void leftoverSocketIsReplacedButALiveOneIsNot() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("ferrywick.socket"));
+        {
+            const QByteArray name = QFile::encodeName(path);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::copy(name.begin(), name.end(), address.sun_path);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        SingleInstance first(path);
+        QCOMPARE(first.claim(), SingleInstance::Role::primary);
+        QVERIFY(QFileInfo(path).permissions() ==
+                (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser));
+
+        QSignalSpy activated(&first, &SingleInstance::activationRequested);
+        {
+            SingleInstance second(path);
+            QCOMPARE(second.claim(), SingleInstance::Role::secondary);
+        }
+        QVERIFY(activated.wait(10000));
+        QVERIFY(QFileInfo::exists(path));
+        SingleInstance third(path);
+        QCOMPARE(third.claim(), SingleInstance::Role::secondary);
+    }
+
 private:
+    static QProcessEnvironment freshSession(const QTemporaryDir& home) {
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")));
+        env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
+        env.insert("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")));
+        env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
+        env.insert("XDG_STATE_HOME", home.filePath(QStringLiteral("state")));
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        return env;
+    }
+
     // Runs the built program, waiting on it without blocking the instance in this process.
     Run ferrywick(const QStringList& arguments, int timeoutMs = 20000, const QString& folder = QString(),
                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
