@@ -1,5 +1,7 @@
 #include "CommandClient.h"
 
+#include "ForeignText.h"
+
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -18,8 +20,10 @@ bool mayStartProgram(InstanceRequest::Command command) {
            command == InstanceRequest::Command::toggle || command == InstanceRequest::Command::upload;
 }
 
+// Paths, sentences and status texts come from the server or the clipboard: a terminal must not
+// take them for commands.
 QByteArray line(const QString& text) {
-    return text.toUtf8() + '\n';
+    return Text::withoutControlCharacters(text).toUtf8() + '\n';
 }
 
 } // namespace
