@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "RuntimeFolder.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -52,17 +54,13 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::defaultSocketPath() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty()) {
-        folder = QDir(QDir::tempPath()).filePath(QStringLiteral("ferrywick-%1").arg(::getuid()));
-        const mode_t old = ::umask(077);
-        const bool ok = isPrivateFolder(folder);
-        ::umask(old);
-        if (!ok)
-            return {};
-    } else if (!isPrivateFolder(folder)) {
+    const QString folder = RuntimeFolder::base();
+    // The fallback folder is ours to create; the session's runtime directory is the system's.
+    const mode_t old = ::umask(077);
+    const bool ok = isPrivateFolder(folder);
+    ::umask(old);
+    if (!ok)
         return {};
-    }
     return QDir(folder).filePath(QStringLiteral("ferrywick.socket"));
 }
 
@@ -177,15 +175,28 @@ bool SingleInstance::listen() {
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QObject::destroyed, this, [this, socket] { m_busy.remove(socket); });
+            connect(socket, &QObject::destroyed, this, [this, socket] {
+                m_busy.remove(socket);
+                m_cutOff.remove(socket);
+            });
+            // Qt stops reading from the connection once this much waits, also while a request is
+            // being answered and nothing is taken from the buffer.
+            socket->setReadBufferSize(InstanceRequest::maxLineBytes + 1);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequests(socket); });
+            // A client that sends and never reads has its further lines wait for its replies to go.
+            connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] { readRequests(socket); });
         }
     });
     return true;
 }
 
 void SingleInstance::readRequests(QLocalSocket* socket) {
-    while (!m_busy.contains(socket) && socket->canReadLine()) {
+    if (m_cutOff.contains(socket)) {
+        socket->readAll();
+        return;
+    }
+    while (!m_busy.contains(socket) && socket->bytesToWrite() <= InstanceRequest::maxLineBytes &&
+           socket->canReadLine()) {
         const QByteArray line = socket->readLine();
         if (line == activateMessage) {
             emit activationRequested();
@@ -199,12 +210,23 @@ void SingleInstance::readRequests(QLocalSocket* socket) {
         m_busy.insert(socket);
         answer(socket, std::get<InstanceRequest>(std::move(parsed)));
     }
-    // A line that never ends is not a request; it gets no more buffer.
-    if (!socket->canReadLine() && socket->bytesAvailable() > InstanceRequest::maxLineBytes) {
-        socket->write(InstanceReply::failure(QStringLiteral("The request is too long.")).toLine());
-        socket->flush();
-        socket->disconnectFromServer();
-    }
+    // A line that never ends is not a request, and lines sent on while one is answered wait in
+    // the buffer: either way no more than one line's worth is kept.
+    const bool waiting = m_busy.contains(socket) || !socket->canReadLine();
+    if (waiting && socket->bytesAvailable() > InstanceRequest::maxLineBytes)
+        cutOff(socket);
+}
+
+void SingleInstance::cutOff(QLocalSocket* socket) {
+    m_busy.remove(socket);
+    m_cutOff.insert(socket);
+    socket->write(InstanceReply::failure(QStringLiteral("The request is too long.")).toLine());
+    socket->flush();
+    socket->readAll();
+    // The sender gets the reply and then the end of the stream. Closing outright with its data
+    // unread would reset the connection and lose the reply; what it still sends is read and
+    // dropped until it closes its end.
+    ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
 }
 
 QCoro::Task<> SingleInstance::answer(QPointer<QLocalSocket> socket, InstanceRequest request) {
@@ -218,7 +240,16 @@ QCoro::Task<> SingleInstance::answer(QPointer<QLocalSocket> socket, InstanceRequ
         reply = InstanceReply::failure(QStringLiteral("This Ferrywick takes no commands."));
     if (!self || !socket)
         co_return;
-    m_busy.remove(socket.data());
+    if (!m_busy.remove(socket.data()))
+        co_return; // cut off meanwhile
     socket->write(reply.toLine());
-    readRequests(socket.data());
+    // Queued: a reply that was ready at once would otherwise read the next line from inside the
+    // call that read this one, one level deeper for every line waiting.
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket] {
+            if (socket)
+                readRequests(socket.data());
+        },
+        Qt::QueuedConnection);
 }

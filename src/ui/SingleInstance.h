@@ -58,6 +58,8 @@ private:
     bool activateRunning();
     bool listen();
     void readRequests(QLocalSocket* socket);
+    // Ends a connection that sent more than a line's worth: one reply, then nothing more is kept.
+    void cutOff(QLocalSocket* socket);
     QCoro::Task<> answer(QPointer<QLocalSocket> socket, InstanceRequest request);
 
     QString m_socketPath;
@@ -68,4 +70,6 @@ private:
     RequestHandler m_handler;
     // Connections whose request is still being answered; their next line waits.
     QSet<QLocalSocket*> m_busy;
+    // Connections told their request is too long, waiting for the sender to close.
+    QSet<QLocalSocket*> m_cutOff;
 };

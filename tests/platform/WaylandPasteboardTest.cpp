@@ -50,6 +50,7 @@ private slots:
     void choosesPath();
     void probeSeesDataControl();
     void startsOnDataControlUnderSway();
+    void deadXDisplayFallsBackToWayland();
 
     void noticesCopiedPngAndReadsItUnchanged();
     void readsTiffOtherImagesAndFileLists();
@@ -208,6 +209,37 @@ void WaylandPasteboardTest::startsOnDataControlUnderSway() {
     QVERIFY(dynamic_cast<WaylandDataControlPasteboard*>(pasteboard.get()));
     QCOMPARE(selection.path(), Path::WaylandDataControl);
     QVERIFY(selection.statusSentence().isEmpty());
+}
+
+// An X11 session whose X server is gone but whose Wayland compositor runs: Qt would pick xcb
+// and abort; the program starts on Wayland instead.
+void WaylandPasteboardTest::deadXDisplayFallsBackToWayland() {
+    REQUIRE_SWAY();
+    const QProcessEnvironment saved = QProcessEnvironment::systemEnvironment();
+    auto restore = qScopeGuard([&] {
+        for (const char* name : {"XDG_SESSION_TYPE", "WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM"}) {
+            if (saved.contains(QLatin1String(name)))
+                qputenv(name, saved.value(QLatin1String(name)).toLocal8Bit());
+            else
+                qunsetenv(name);
+        }
+    });
+    // A display number far above the ones Xvfb and XWayland hand out.
+    const QString deadDisplay = QStringLiteral(":4711");
+    QVERIFY(!PasteboardSelection::xServerAnswers(deadDisplay));
+    qputenv("XDG_SESSION_TYPE", "x11");
+    qputenv("WAYLAND_DISPLAY", QFile::encodeName(m_sway.socketPath()));
+    qputenv("DISPLAY", QFile::encodeName(deadDisplay));
+    qunsetenv("QT_QPA_PLATFORM");
+
+    PasteboardSelection selection = PasteboardSelection::atStartup();
+    QCOMPARE(selection.path(), Path::WaylandDataControl);
+    QCOMPARE(qEnvironmentVariable("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+
+    // A platform the user chose stays theirs.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    PasteboardSelection::atStartup();
+    QCOMPARE(qEnvironmentVariable("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 }
 
 void WaylandPasteboardTest::noticesCopiedPngAndReadsItUnchanged() {

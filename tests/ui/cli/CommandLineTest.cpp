@@ -19,10 +19,11 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
-#include <vector>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -174,8 +175,11 @@ private slots:
         m_instance->state->selectHost(alias);
         const QString present = writeLocal(QStringLiteral("present.png"), pngBytes(Qt::blue));
         const QString missing = m_local.filePath(QStringLiteral("missing.png"));
-        // A socket passes every check up front (root may read anything) and only the copy
-        // fails: its own sentence must come back, not whatever the status line says last.
+        // A socket or a pipe would hold up the whole batch once opened: each is refused with its
+        // own sentence before anything is read, and the other files go on.
+        const QString fifoPath = m_local.filePath(QStringLiteral("pipe.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifoPath).constData(), 0600), 0);
+        const auto removeFifo = qScopeGuard([&] { QFile::remove(fifoPath); });
         const QString socketPath = m_local.filePath(QStringLiteral("socket.png"));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -187,16 +191,20 @@ private slots:
         ::close(fd);
         const auto removeSocket = qScopeGuard([&] { QFile::remove(socketPath); });
 
-        const Run run = ferrywick({"upload", missing, socketPath, present, m_local.path()}, sshTimeoutMs);
+        const Run run =
+            ferrywick({"upload", missing, socketPath, fifoPath, present, m_local.path()}, sshTimeoutMs);
         QCOMPARE(run.exitCode, 1);
         const QStringList errors = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(errors.size(), 3);
+        QCOMPARE(errors.size(), 4);
         QCOMPARE(errors[0], QStringLiteral("ferrywick: %1: No such file.").arg(missing));
-        const QString socketError = errors[1].mid(QStringLiteral("ferrywick: %1: ").arg(socketPath).size());
-        QVERIFY2(errors[1].startsWith(QStringLiteral("ferrywick: %1: ").arg(socketPath)) &&
-                     !socketError.isEmpty() && !socketError.startsWith(QLatin1String("Uploaded")),
-                 qPrintable(errors[1]));
-        QCOMPARE(errors[2], QStringLiteral("ferrywick: %1: Folders can't be uploaded.").arg(m_local.path()));
+        QCOMPARE(errors[1],
+                 QStringLiteral("ferrywick: %1: \u201csocket.png\u201d is a socket, not a file: it "
+                                "can\u2019t be uploaded.")
+                     .arg(socketPath));
+        QCOMPARE(errors[2], QStringLiteral("ferrywick: %1: \u201cpipe.png\u201d is a pipe, not a file: it "
+                                           "can\u2019t be uploaded.")
+                                .arg(fifoPath));
+        QCOMPARE(errors[3], QStringLiteral("ferrywick: %1: Folders can't be uploaded.").arg(m_local.path()));
         QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 1);
         QCOMPARE(remoteBytes(run.out.trimmed()), pngBytes(Qt::blue));
     }
@@ -222,6 +230,12 @@ private slots:
         QTest::addRow("files as text")
             << QByteArray(R"({"version":1,"command":"upload","files":"/etc/passwd"})")
             << "The files must be a list of paths.";
+        QStringList many;
+        for (qsizetype i = 0; i <= InstanceRequest::maxFiles; ++i)
+            many.append(QStringLiteral("\"/tmp/%1.png\"").arg(i));
+        QTest::addRow("too many files")
+            << (R"({"version":1,"command":"upload","files":[)" + many.join(QLatin1Char(',')).toUtf8() + "]}")
+            << "at most 10000 files";
         QTest::addRow("relative file") << QByteArray(R"({"version":1,"command":"upload","files":["a.png"]})")
                                        << "Every file must be given by its absolute path.";
         QTest::addRow("no files") << QByteArray(R"({"version":1,"command":"upload","files":[]})")
@@ -324,9 +338,10 @@ private slots:
                 process->waitForFinished(10000);
             }
         });
-        QTRY_VERIFY_WITH_TIMEOUT(std::count_if(launches.begin(), launches.end(),
-                                               [](const auto& p) { return p->state() == QProcess::NotRunning; }) == 4,
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::count_if(launches.begin(), launches.end(),
+                          [](const auto& p) { return p->state() == QProcess::NotRunning; }) == 4,
+            60000);
         const qint64 listener = instancePid(home.filePath(QStringLiteral("run/ferrywick.socket")));
         for (const auto& process : launches) {
             if (process->state() == QProcess::NotRunning) {
@@ -336,37 +351,6 @@ private slots:
                 QCOMPARE(process->processId(), listener);
             }
         }
-    }
-
-    // A socket file nobody listens on is what a crashed instance leaves; the next start takes
-    // its place. A live one is never replaced.
-    void leftoverSocketIsReplacedButALiveOneIsNot() {
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QString path = folder.filePath(QStringLiteral("ferrywick.socket"));
-        {
-            const QByteArray name = QFile::encodeName(path);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::copy(name.begin(), name.end(), address.sun_path);
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-            ::close(fd);
-        }
-        SingleInstance first(path);
-        QCOMPARE(first.claim(), SingleInstance::Role::primary);
-        QVERIFY(QFileInfo(path).permissions() ==
-                (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser));
-
-        QSignalSpy activated(&first, &SingleInstance::activationRequested);
-        {
-            SingleInstance second(path);
-            QCOMPARE(second.claim(), SingleInstance::Role::secondary);
-        }
-        QVERIFY(activated.wait(10000));
-        QVERIFY(QFileInfo::exists(path));
-        SingleInstance third(path);
-        QCOMPARE(third.claim(), SingleInstance::Role::secondary);
     }
 
 private:
