@@ -2,6 +2,7 @@
 #include "ClipboardWatcher.h"
 #include "ImageSource.h"
 #include "ImageSourceError.h"
+#include "XcbHostileOwner.h"
 #include "XcbStallingOwner.h"
 
 #include <QBuffer>
@@ -234,6 +235,44 @@ private slots:
         QVERIFY(!ImageSource::clipboardHasImage(*pasteboard));
         // The bytes handed on are the consumer's alone.
         QVERIFY(handedOn.first().isDetached());
+    }
+
+    // The list of formats is only believed when it is one: type ATOM, format 32, and only its
+    // first few hundred entries are looked at, whatever an owner sends.
+    void hostileListOfFormats_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("pngAt");
+        QTest::addColumn<bool>("pngAsked");
+        QTest::addRow("atoms") << "ATOM/32" << 2 << true;
+        QTest::addRow("typed as text") << "STRING/8" << 2 << false;
+        QTest::addRow("atoms in bytes") << "ATOM/8" << 2 << false;
+        QTest::addRow("100,000 formats, png last") << "ATOM/32" << 99999 << false;
+        QTest::addRow("100,000 formats, png early") << "ATOM/32" << 10 << true;
+    }
+
+    void hostileListOfFormats() {
+        QFETCH(QString, shape);
+        QFETCH(int, pngAt);
+        QFETCH(bool, pngAsked);
+        auto pasteboard = watchedPasteboard({.timeout = 60s});
+        QVERIFY(pasteboard);
+        XcbHostileOwner owner;
+        QVERIFY(owner.connectToDisplay());
+        const xcb_atom_t targets = owner.atom("TARGETS");
+        XcbHostileOwner::Answer answer;
+        answer.type = shape.startsWith(QLatin1String("ATOM")) ? XCB_ATOM_ATOM : XCB_ATOM_STRING;
+        answer.format = shape.endsWith(QLatin1String("/32")) ? 32 : 8;
+        const int count = pngAt > 100 ? 100000 : 20;
+        // Atoms the server never handed out: their names come back as errors.
+        for (int i = 0; i < count; ++i)
+            answer.atoms.append(xcb_atom_t(0x3fff0000 + i));
+        answer.atoms[pngAt] = owner.atom("image/png");
+        const qint64 before = pasteboard->changeCount();
+        QVERIFY(owner.takeClipboard(answer));
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard->changeCount() > before, 30000);
+        QVERIFY(!pasteboard->isFetching());
+        QCOMPARE(owner.requests().value(0), targets);
+        QCOMPARE(owner.requests().size() > 1, pngAsked);
     }
 
 private:

@@ -88,7 +88,8 @@ private:
     QStringList m_selectionFormats;
     // Reads of the current selection; an owner that stalled once is not asked again.
     mutable QHash<QString, std::optional<QByteArray>> m_readCache;
-    mutable qsizetype m_cachedBytes = 0;
+    // Bytes read from the current selection, all formats together; ReadLimits::maxBytes caps it.
+    mutable qsizetype m_selectionBytes = 0;
     mutable bool m_selectionStalled = false;
     // The current selection was looked at and let go: it is not asked for again.
     bool m_selectionReleased = false;

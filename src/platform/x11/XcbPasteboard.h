@@ -54,9 +54,13 @@ private:
         xcb_atom_t target = XCB_NONE;   // the one asked for now
         bool incremental = false;       // an INCR transfer of target is under way
         QByteArray incoming;            // its chunks so far
+        bool incomingIsAtoms = false;   // the chunks are typed ATOM, format 32
         QHash<QString, QByteArray> got; // what arrived, by MIME type
         qsizetype bytes = 0;
     };
+
+    // The most formats of one owner that are looked at.
+    static constexpr qsizetype maxTargets = 512;
 
     XcbPasteboard(xcb_connection_t* connection, ReadLimits limits);
     bool setUp();
@@ -77,7 +81,11 @@ private:
     QString atomName(xcb_atom_t atom) const;
     // The property's bytes, deleting it (which tells an INCR owner to send more); nullopt when
     // the property is larger than what is left under the cap.
-    std::optional<QByteArray> takeProperty(xcb_atom_t* type);
+    std::optional<QByteArray> takeProperty(xcb_atom_t* type, uint8_t* format);
+    // Whether a property of this type and format is a list of atoms, as TARGETS must be.
+    static bool isAtomList(xcb_atom_t type, uint8_t format);
+    // Fetches the names of atoms not known yet, in one round trip.
+    void nameAtoms(const QList<xcb_atom_t>& atoms) const;
     QStringList otherImageFormats() const;
 
     xcb_connection_t* m_connection;
