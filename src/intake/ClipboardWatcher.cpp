@@ -15,10 +15,15 @@ ClipboardWatcher::ClipboardWatcher(Pasteboard& pasteboard,
     connect(&m_timer, &QTimer::timeout, this, &ClipboardWatcher::tick);
 }
 
+ClipboardWatcher::~ClipboardWatcher() {
+    stop();
+}
+
 void ClipboardWatcher::start() {
     stop();
     m_lastChangeCount = m_pasteboard.changeCount();
     m_running = true;
+    m_pasteboard.setWatched(true);
     // A timer waking the program every second is pure cost where the system tells us.
     if (!m_pasteboard.announcesEveryChange())
         m_timer.start();
@@ -28,6 +33,8 @@ void ClipboardWatcher::start() {
 }
 
 void ClipboardWatcher::stop() {
+    if (m_running)
+        m_pasteboard.setWatched(false);
     m_running = false;
     m_timer.stop();
     disconnect(m_changedConnection);
@@ -43,19 +50,26 @@ void ClipboardWatcher::tick() {
     if (changeCount == m_lastChangeCount)
         return;
     m_lastChangeCount = changeCount;
-
-    if (!ImageSource::clipboardHasImage(m_pasteboard))
+    std::optional<QByteArray> png = newImage();
+    // A copy can be tens of megabytes; what is handed on holds its own reference. Let go before
+    // handing on, as the consumer may end this watcher.
+    m_pasteboard.release();
+    if (!png)
         return;
-    QByteArray png;
-    try {
-        png = ImageSource::clipboardPNGData(m_pasteboard);
-    } catch (const ImageSourceError&) {
-        // An unreadable image is skipped; the same change is not looked at again.
-        return;
-    }
-    const QString fingerprint = ImageSource::hash(png);
+    const QString fingerprint = ImageSource::hash(*png);
     if (m_lastHash == fingerprint)
         return;
     m_lastHash = fingerprint;
-    m_onImage(png, fingerprint);
+    m_onImage(*png, fingerprint);
+}
+
+std::optional<QByteArray> ClipboardWatcher::newImage() const {
+    if (!ImageSource::clipboardHasImage(m_pasteboard))
+        return std::nullopt;
+    try {
+        return ImageSource::clipboardPNGData(m_pasteboard);
+    } catch (const ImageSourceError&) {
+        // An unreadable image is skipped; the same change is not looked at again.
+        return std::nullopt;
+    }
 }

@@ -11,7 +11,8 @@ class Pasteboard;
 
 // Hands each new clipboard image on once, as PNG bytes with their ImageSource::hash (worked out
 // here anyway, so the upload need not do it again). Whatever the clipboard holds at start() is
-// never handed on, nor is an image equal to the last one handed on.
+// never handed on, nor is an image equal to the last one handed on. Only while it runs may the
+// pasteboard fetch what other programs copy, and each copy is let go once looked at.
 class ClipboardWatcher : public QObject {
     Q_OBJECT
 
@@ -19,6 +20,7 @@ public:
     // The pasteboard must outlive the watcher.
     ClipboardWatcher(Pasteboard& pasteboard, std::function<void(QByteArray png, QString sha256)> onImage,
                      QObject* parent = nullptr);
+    ~ClipboardWatcher() override;
 
     // Starts, or restarts, watching.
     void start();
@@ -28,6 +30,8 @@ public:
 
 private:
     void tick();
+    // The clipboard's image as PNG; nullopt when it holds none or one that cannot be read.
+    std::optional<QByteArray> newImage() const;
 
     Pasteboard& m_pasteboard;
     std::function<void(QByteArray png, QString sha256)> m_onImage;

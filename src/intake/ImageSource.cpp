@@ -2,6 +2,7 @@
 
 #include "ImageSourceError.h"
 #include "Pasteboard.h"
+#include "RuntimeFolder.h"
 #include "Text.h"
 #include "UserFacingError.h"
 
@@ -17,8 +18,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +44,52 @@ QImage decode(const QByteArray& bytes, const char* format) {
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+UserFacingError refusal(const QString& name, const char* what) {
+    return UserFacingError(
+        QStringLiteral("\u201c%1\u201d %2: it can\u2019t be uploaded.").arg(name, QString::fromUtf8(what)));
+}
+
+// The file the user named, its folder resolved on the file system: "a/link/../b.png" is the b.png
+// beside the link's target, as the shell and every program that opens it see it, not the one a
+// textual clean-up picks. The name itself is kept, so a symlink's own name still names the
+// upload. Throws UserFacingError for what must not be opened at all: reading a pipe, a device or
+// a socket waits on whoever is at its other end, and /proc files are the kernel's live state.
+QString resolvedRegularFile(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    const QString folder = slash < 0    ? QStringLiteral(".")
+                           : slash == 0 ? QStringLiteral("/")
+                                        : path.left(slash);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        throw refusal(path, "is a folder");
+    char* real = ::realpath(QFile::encodeName(folder).constData(), nullptr);
+    if (!real)
+        throw refusal(name, "does not exist");
+    const QString physical = QFile::decodeName(real);
+    std::free(real);
+    const QString resolved =
+        (physical == QLatin1String("/") ? QString() : physical) + QLatin1Char('/') + name;
+
+    const QByteArray native = QFile::encodeName(resolved);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        throw refusal(name, "does not exist");
+    if (S_ISDIR(info.st_mode))
+        throw refusal(name, "is a folder");
+    if (S_ISFIFO(info.st_mode))
+        throw refusal(name, "is a pipe, not a file");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        throw refusal(name, "is a device, not a file");
+    if (S_ISSOCK(info.st_mode))
+        throw refusal(name, "is a socket, not a file");
+    if (!S_ISREG(info.st_mode))
+        throw refusal(name, "is not a regular file");
+    struct statfs system {};
+    if (::statfs(native.constData(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC)
+        throw refusal(name, "is a live system file in /proc");
+    return resolved;
 }
 
 } // namespace
@@ -82,7 +132,9 @@ QString ImageSource::hash(const QByteArray& data) {
 }
 
 PreparedImage ImageSource::prepare(const ImageInput& input, const QString& filename) {
-    if (input.kind != ImageInput::Kind::pngData)
+    if (input.kind == ImageInput::Kind::rawFile)
+        return {resolvedRegularFile(input.path), QFileInfo(input.path).fileName()};
+    if (input.kind == ImageInput::Kind::localFile)
         return {input.path, QFileInfo(input.path).fileName()};
 
     const QString name = input.suggestedName.isEmpty() ? filename : input.suggestedName;
@@ -181,11 +233,13 @@ QString ImageSource::sanitizedRemoteName(const QString& path) {
 }
 
 QString ImageSource::temporaryFolder() {
-    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder = !runtimeDir.isEmpty()
-                               ? runtimeDir + QStringLiteral("/Ferrywick")
-                               : QDir::tempPath() + QStringLiteral("/ferrywick-%1").arg(::getuid());
+    const QString folder = RuntimeFolder::isSessionRuntimeDir()
+                               ? RuntimeFolder::base() + QStringLiteral("/Ferrywick")
+                               : RuntimeFolder::base();
     const QByteArray nativePath = QFile::encodeName(folder);
+    // The fallback lies in the user's cache folder, which may not exist yet.
+    if (!RuntimeFolder::isSessionRuntimeDir())
+        QDir().mkpath(QFileInfo(folder).path());
 
     if (::mkdir(nativePath.constData(), 0700) != 0 && errno != EEXIST) {
         const int error = errno;

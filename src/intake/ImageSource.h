@@ -29,7 +29,9 @@ public:
     static QString hash(const QByteArray& data);
     // pngData is written into temporaryFolder() under a name taken from its content
     // (localNameFor, from input.sha256 when given) and shown as suggestedName, or filename when
-    // that is empty; the other kinds are the file itself.
+    // that is empty; the other kinds are the file itself. A raw file's folder is resolved on the
+    // file system, and anything but a regular file outside /proc is refused with a
+    // UserFacingError before it is opened.
     static PreparedImage prepare(const ImageInput& input, const QString& filename);
     static QString localNameFor(const QByteArray& png);
     static QString localNameForHash(const QString& sha256);
@@ -43,7 +45,7 @@ public:
     static QString sanitizedRemoteName(const QString& path);
 
     // The private folder for clipboard images, created mode 0700 when missing:
-    // $XDG_RUNTIME_DIR/Ferrywick, else ferrywick-<uid> in the system's temporary folder.
+    // $XDG_RUNTIME_DIR/Ferrywick, else RuntimeFolder's fallback in the user's cache folder.
     // Throws UserFacingError when it cannot be created or is not private to this user.
     static QString temporaryFolder();
 

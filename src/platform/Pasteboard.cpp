@@ -3,6 +3,13 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+void Pasteboard::setWatched(bool watched) {
+    if (m_watched == watched)
+        return;
+    m_watched = watched;
+    watchedChanged();
+}
+
 QStringList Pasteboard::localImageFiles(const QList<QUrl>& urls) {
     const QMimeDatabase mimeDatabase;
     QStringList paths;

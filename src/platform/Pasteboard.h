@@ -29,6 +29,15 @@ public:
     // Moves every time the clipboard's content changes, whoever changed it.
     virtual qint64 changeCount() const = 0;
 
+    // Whether someone looks at what other programs copy. While nobody does, a change only moves
+    // changeCount(): the owner is asked for nothing, not even its list of formats, and every
+    // read below gives nothing. Turning it on fetches nothing either; only the next change is.
+    void setWatched(bool watched);
+    bool isWatched() const { return m_watched; }
+    // Lets go of what was fetched for the current content once it has been looked at; reads give
+    // nothing until the next change.
+    virtual void release() = 0;
+
     // The bytes offered as image/png, or empty when there are none.
     virtual QByteArray pngData() const = 0;
     // The bytes offered as image/tiff, or empty when there are none.
@@ -53,6 +62,12 @@ signals:
     void changed();
 
 protected:
+    // Called after isWatched() changed; implementations drop or stop fetches when it went off.
+    virtual void watchedChanged() {}
+
     // The local regular files among urls whose MIME type is image/*, in order.
     static QStringList localImageFiles(const QList<QUrl>& urls);
+
+private:
+    bool m_watched = false;
 };

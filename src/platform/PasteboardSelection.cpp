@@ -5,7 +5,10 @@
 #include "WaylandDataControlPasteboard.h"
 #include "XcbPasteboard.h"
 
+#include <QFile>
+
 #include <wayland-client.h>
+#include <xcb/xcb.h>
 
 using namespace std::chrono_literals;
 
@@ -30,6 +33,9 @@ PasteboardSelection::SessionFacts PasteboardSelection::currentSession() {
     facts.sessionType = qEnvironmentVariable("XDG_SESSION_TYPE").trimmed().toLower();
     facts.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
     facts.x11Display = qEnvironmentVariable("DISPLAY");
+    // A DISPLAY left behind by a session that is gone names no X server: as good as none.
+    if (!facts.x11Display.isEmpty() && !xServerAnswers(facts.x11Display))
+        facts.x11Display.clear();
     facts.qtPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
     // An X11 session decides without a look at a compositor.
     if (facts.sessionType != QLatin1String("x11") || facts.x11Display.isEmpty()) {
@@ -37,6 +43,13 @@ PasteboardSelection::SessionFacts PasteboardSelection::currentSession() {
             facts.compositorHasDataControl = compositorOffersDataControl(facts.waylandDisplay);
     }
     return facts;
+}
+
+bool PasteboardSelection::xServerAnswers(const QString& display) {
+    xcb_connection_t* connection = xcb_connect(QFile::encodeName(display).constData(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
 }
 
 bool PasteboardSelection::compositorOffersDataControl(const QString& waylandDisplay) {
@@ -54,9 +67,17 @@ bool PasteboardSelection::compositorOffersDataControl(const QString& waylandDisp
 }
 
 PasteboardSelection PasteboardSelection::atStartup() {
-    const PasteboardSelection selection(choose(currentSession()));
-    if (selection.path() == Path::XWayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const SessionFacts facts = currentSession();
+    const PasteboardSelection selection(choose(facts));
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return selection;
+    if (selection.path() == Path::XWayland) {
         qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (facts.x11Display.isEmpty() && !qEnvironmentVariableIsEmpty("DISPLAY") &&
+               !facts.waylandDisplay.isEmpty() && facts.sessionType != QLatin1String("wayland")) {
+        // Qt would pick xcb for this session and abort on the dead display; Wayland is there.
+        qputenv("QT_QPA_PLATFORM", "wayland");
+    }
     return selection;
 }
 

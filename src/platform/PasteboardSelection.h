@@ -36,15 +36,21 @@ public:
 
     static Path choose(const SessionFacts& facts);
 
-    // The facts of the session this process runs in.
+    // The facts of the session this process runs in; a DISPLAY no X server answers on counts
+    // as none.
     static SessionFacts currentSession();
     // Whether the compositor at waylandDisplay (a name or socket path; empty: the session's)
     // offers a data-control manager and a seat. A short-lived connection that gives up after
     // about a second, so a hung compositor cannot stall the start.
     static bool compositorOffersDataControl(const QString& waylandDisplay);
 
+    // Whether an X server answers at display (a DISPLAY value).
+    static bool xServerAnswers(const QString& display);
+
     // Call first in main(), before the QApplication is created: chooses the path and, for
-    // XWayland, sets QT_QPA_PLATFORM=xcb unless the user already chose xcb.
+    // XWayland, sets QT_QPA_PLATFORM=xcb unless the user already chose xcb. With a DISPLAY no
+    // X server answers on and a Wayland display at hand, sets it to wayland instead of letting
+    // Qt abort on the dead display.
     static PasteboardSelection atStartup();
 
     explicit PasteboardSelection(Path path);

@@ -42,6 +42,8 @@ qint64 QtPasteboard::changeCount() const {
 }
 
 const QMimeData* QtPasteboard::mimeData() const {
+    if (!isWatched() || m_releasedChangeCount == m_changeCount)
+        return nullptr;
     return m_clipboard->mimeData(QClipboard::Clipboard);
 }
 
@@ -53,7 +55,9 @@ QByteArray QtPasteboard::data(const QString& format) const {
     if (const auto cached = m_cache.constFind(format); cached != m_cache.cend())
         return *cached;
     const QMimeData* offered = mimeData();
-    const QByteArray bytes = offered && offered->hasFormat(format) ? offered->data(format) : QByteArray();
+    if (!offered)
+        return {};
+    const QByteArray bytes = offered->hasFormat(format) ? offered->data(format) : QByteArray();
     m_cache.insert(format, bytes);
     return bytes;
 }
@@ -114,6 +118,17 @@ QStringList QtPasteboard::imageFilePaths() const {
     if (!offered || !offered->hasUrls())
         return {};
     return localImageFiles(offered->urls());
+}
+
+void QtPasteboard::release() {
+    m_cache.clear();
+    m_cache.squeeze();
+    m_releasedChangeCount = m_changeCount;
+}
+
+void QtPasteboard::watchedChanged() {
+    if (!isWatched())
+        release();
 }
 
 bool QtPasteboard::announcesEveryChange() const {

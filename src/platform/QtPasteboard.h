@@ -23,10 +23,16 @@ public:
     QImage otherImage() const override;
     QStringList imageFilePaths() const override;
     bool writeText(const QString& text) override;
+    void release() override;
     // Only on X11 does Qt hear of other programs' copies while none of our windows has focus.
     bool announcesEveryChange() const override;
 
+protected:
+    void watchedChanged() override;
+
 private:
+    // The clipboard's offer while it may be looked at; nullptr otherwise. Asking Qt for it
+    // already asks the owner for its formats.
     const QMimeData* mimeData() const;
     // The bytes of one offered format, fetched once per clipboard change.
     QByteArray data(const QString& format) const;
@@ -39,4 +45,6 @@ private:
     // several calls for one change.
     mutable QHash<QString, QByteArray> m_cache;
     mutable qint64 m_cachedChangeCount = -1;
+    // The change whose content was looked at and let go.
+    qint64 m_releasedChangeCount = -1;
 };

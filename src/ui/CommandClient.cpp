@@ -1,5 +1,7 @@
 #include "CommandClient.h"
 
+#include "ForeignText.h"
+
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -19,8 +21,10 @@ bool mayStartProgram(InstanceRequest::Command command) {
            command == InstanceRequest::Command::retry;
 }
 
+// Paths, sentences and status texts come from the server or the clipboard: a terminal must not
+// take them for commands.
 QByteArray line(const QString& text) {
-    return text.toUtf8() + '\n';
+    return Text::withoutControlCharacters(text).toUtf8() + '\n';
 }
 
 } // namespace

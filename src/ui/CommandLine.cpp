@@ -85,9 +85,13 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     if (*command == InstanceRequest::Command::upload) {
         if (words.isEmpty())
             return usageError(QStringLiteral("upload needs at least one file."));
-        // The running instance has its own working folder: it gets absolute paths.
-        for (const QString& file : std::as_const(words))
-            result.request.files.append(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+        // The running instance has its own working folder: it gets absolute paths. Any ".." stays
+        // in for the instance to resolve on the file system; folded away as text, it would step
+        // back out of a symlinked folder instead of into the link target's parent.
+        for (const QString& file : std::as_const(words)) {
+            result.request.files.append(
+                QDir::isAbsolutePath(file) ? file : QDir::currentPath() + QLatin1Char('/') + file);
+        }
     } else if (!words.isEmpty()) {
         return usageError(QStringLiteral("%1 takes no further arguments.").arg(name));
     }

@@ -82,6 +82,8 @@ std::variant<InstanceRequest, QString> InstanceRequest::fromLine(const QByteArra
         } else if (key == filesKey && request.command == Command::upload) {
             if (!it->isArray())
                 return QStringLiteral("The files must be a list of paths.");
+            if (it->toArray().size() > maxFiles)
+                return QStringLiteral("One request may name at most %1 files.").arg(maxFiles);
             for (const QJsonValue& file : it->toArray()) {
                 if (!file.isString() || !file.toString().startsWith(QLatin1Char('/')))
                     return QStringLiteral("Every file must be given by its absolute path.");

@@ -14,6 +14,8 @@ struct InstanceRequest {
     static constexpr int protocolVersion = 1;
     // Longer lines are not read at all; a thousand long paths fit with room to spare.
     static constexpr qsizetype maxLineBytes = 4 * 1024 * 1024;
+    // More than a drop or a shell glob names in practice; each file costs a check and a reply line.
+    static constexpr qsizetype maxFiles = 10000;
 
     enum class Command { activate, on, off, toggle, upload, status, copyLast, retry };
 

@@ -14,8 +14,8 @@
 class QLocalServer;
 class QLocalSocket;
 
-// One Ferrywick per user: the first process listens on a socket in the user's
-// private runtime folder; a later launch asks it to show its window and leaves.
+// One Ferrywick per user: the process that holds the lock beside the socket listens on it, in
+// the user's private runtime folder; a later launch asks it to show its window and leaves.
 // Commands from the command line arrive on the same socket, one JSON line each
 // (InstanceRequest), and get one line back (InstanceReply).
 class SingleInstance : public QObject {
@@ -52,15 +52,24 @@ signals:
     void activationRequested();
 
 private:
+    enum class Lock { taken, held, unavailable };
+    Lock takeLock();
+    void releaseLock();
     bool activateRunning();
     bool listen();
     void readRequests(QLocalSocket* socket);
+    // Ends a connection that sent more than a line's worth: one reply, then nothing more is kept.
+    void cutOff(QLocalSocket* socket);
     QCoro::Task<> answer(QPointer<QLocalSocket> socket, InstanceRequest request);
 
     QString m_socketPath;
+    // The instance lock beside the socket, held by the running instance for its whole life.
+    int m_lockFd = -1;
     QLocalServer* m_server = nullptr;
     QString m_errorString;
     RequestHandler m_handler;
     // Connections whose request is still being answered; their next line waits.
     QSet<QLocalSocket*> m_busy;
+    // Connections told their request is too long, waiting for the sender to close.
+    QSet<QLocalSocket*> m_cutOff;
 };

@@ -1,5 +1,6 @@
 #include "TextRules.h"
 
+#include "ForeignText.h"
 #include "Text.h"
 
 QString TextRules::compactFilename(const QString& remotePath) const {
@@ -7,11 +8,11 @@ QString TextRules::compactFilename(const QString& remotePath) const {
 }
 
 QString TextRules::firstURL(const QString& message) const {
-    return Text::firstURL(message).value_or(QString());
+    return Text::signInURL(message).value_or(QString());
 }
 
 QString TextRules::withoutURL(const QString& message) const {
-    const auto url = Text::firstURL(message);
+    const auto url = Text::signInURL(message);
     if (!url)
         return message;
     return QString(message).remove(*url).trimmed();

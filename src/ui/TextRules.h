@@ -15,7 +15,8 @@ public:
 
     // A remote path as lists show it: its last component without "screenshot-".
     Q_INVOKABLE QString compactFilename(const QString& remotePath) const;
-    // The first web address of a message, or "" when there is none.
+    // The address in a message that may be offered as a link, or "" when there is none: only
+    // Tailscale's sign-in page, as every message with an address comes from a server.
     Q_INVOKABLE QString firstURL(const QString& message) const;
     // The message without that address, for showing the address on a line of its own.
     Q_INVOKABLE QString withoutURL(const QString& message) const;

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 QByteArray png(QColor colour) {
@@ -163,6 +165,37 @@ private slots:
         delete watcher;
         deliverNotifications();
         QVERIFY(received.isEmpty());
+    }
+
+    // Only a running watcher lets the pasteboard fetch, and it lets go of each copy it looked at,
+    // image or not.
+    void readsOnlyWhileRunningAndLetsGo() {
+        FakePasteboard pb;
+        QList<QByteArray> received;
+        auto watcher = std::make_unique<ClipboardWatcher>(
+            pb, [&](QByteArray bytes, QString) { received.append(bytes); });
+        QVERIFY(!pb.isWatched());
+        pb.copyPng(png(Qt::red));
+        deliverNotifications();
+
+        watcher->start();
+        QVERIFY(pb.isWatched());
+        pb.copyPng(png(Qt::blue));
+        deliverNotifications();
+        pb.copyText(QStringLiteral("words"));
+        deliverNotifications();
+        QCOMPARE(received, QList<QByteArray>{png(Qt::blue)});
+        QCOMPARE(pb.releases, 2);
+
+        watcher->stop();
+        QVERIFY(!pb.isWatched());
+        pb.copyPng(png(Qt::green));
+        deliverNotifications();
+        watcher->start();
+        watcher.reset();
+        QVERIFY(!pb.isWatched());
+        QCOMPARE(pb.unwatchedReads, 0);
+        QCOMPARE(received.size(), 1);
     }
 
     void restartForgetsNothingButSkipsCurrentContent() {

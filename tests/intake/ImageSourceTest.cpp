@@ -1,6 +1,7 @@
 #include "ImageSource.h"
 #include "FakePasteboard.h"
 #include "ImageSourceError.h"
+#include "UserFacingError.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -12,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -288,20 +292,108 @@ private slots:
 
     void prepareFilesReturnsTheFileItself() {
         QFETCH(bool, raw);
-        const QString path = QStringLiteral("/home/someone/Desktop/Shot 1.jpeg");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+        const QString path = folder + QStringLiteral("/Shot 1.jpeg");
+        QVERIFY(writeFile(path, encoded(sampleImage(), "jpeg")));
         const ImageInput input = raw ? ImageInput::rawFile(path) : ImageInput::localFile(path);
         QCOMPARE(ImageSource::prepare(input, QStringLiteral("unused.png")),
                  (PreparedImage{path, QStringLiteral("Shot 1.jpeg")}));
         QVERIFY(!QFileInfo::exists(m_runtime->filePath(QStringLiteral("Ferrywick"))));
     }
 
+    // Reading any of these waits on whoever is at the other end, or reads the kernel's live
+    // state: each is refused with its sentence before it is opened.
+    void prepareRefusesWhatIsNotAFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sentence");
+        const QString tail = QStringLiteral(": it can\u2019t be uploaded.");
+        QTest::addRow("pipe") << "pipe"
+                              << "shot.png"
+                              << "\u201cshot.png\u201d is a pipe, not a file" + tail;
+        QTest::addRow("link to a pipe") << "link to pipe"
+                                        << "shot.png"
+                                        << "\u201cshot.png\u201d is a pipe, not a file" + tail;
+        QTest::addRow("socket") << "socket"
+                                << "shot.png"
+                                << "\u201cshot.png\u201d is a socket, not a file" + tail;
+        QTest::addRow("device") << "device"
+                                << "null"
+                                << "\u201cnull\u201d is a device, not a file" + tail;
+        QTest::addRow("/proc") << "proc"
+                               << "status"
+                               << "\u201cstatus\u201d is a live system file in /proc" + tail;
+        QTest::addRow("folder") << "folder"
+                                << "shots"
+                                << "\u201cshots\u201d is a folder" + tail;
+        QTest::addRow("missing") << "missing"
+                                 << "gone.png"
+                                 << "\u201cgone.png\u201d does not exist" + tail;
+    }
+
+    void prepareRefusesWhatIsNotAFile() {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, sentence);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString path = dir.filePath(name);
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == QLatin1String("link to pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("fifo")), path));
+        } else if (kind == QLatin1String("socket")) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::copy(native.begin(), native.end(), address.sun_path);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        } else if (kind == QLatin1String("device")) {
+            path = QStringLiteral("/dev/null");
+        } else if (kind == QLatin1String("proc")) {
+            path = QStringLiteral("/proc/self/status");
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        }
+        try {
+            ImageSource::prepare(ImageInput::rawFile(path), QStringLiteral("unused.png"));
+            QFAIL("prepared");
+        } catch (const UserFacingError& error) {
+            QCOMPARE(error.description(), sentence);
+        }
+    }
+
+    // "link/../shot.png" is the shot.png beside the link's target, as the shell opens it, not
+    // the one beside the link that a textual clean-up would pick.
+    void prepareResolvesDotDotOnTheFileSystem() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString base = QFileInfo(dir.path()).canonicalFilePath();
+        QVERIFY(QDir(base).mkpath(QStringLiteral("real/inner")));
+        QVERIFY(writeFile(base + QStringLiteral("/real/shot.png"), "meant"));
+        QVERIFY(writeFile(base + QStringLiteral("/shot.png"), "decoy"));
+        QVERIFY(QFile::link(base + QStringLiteral("/real/inner"), base + QStringLiteral("/link")));
+        const PreparedImage prepared = ImageSource::prepare(
+            ImageInput::rawFile(base + QStringLiteral("/link/../shot.png")), QStringLiteral("unused.png"));
+        QCOMPARE(prepared,
+                 (PreparedImage{base + QStringLiteral("/real/shot.png"), QStringLiteral("shot.png")}));
+    }
+
+    // Not a name in the shared temporary folder, which another user could make first: a folder
+    // inside the user's own cache folder.
     void temporaryFolderWithoutRuntimeDir() {
         qunsetenv("XDG_RUNTIME_DIR");
-        QTemporaryDir tmp;
-        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-        const auto restore = qScopeGuard([] { qunsetenv("TMPDIR"); });
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_CACHE_HOME"); });
         const QString folder = ImageSource::temporaryFolder();
-        QCOMPARE(folder, QDir::tempPath() + QStringLiteral("/ferrywick-%1").arg(::getuid()));
+        QCOMPARE(folder, cache.path() + QStringLiteral("/Ferrywick/runtime"));
+        QVERIFY(!folder.startsWith(QDir::tempPath() + QStringLiteral("/ferrywick-")));
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFile::Permissions());
     }

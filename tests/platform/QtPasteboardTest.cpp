@@ -193,7 +193,9 @@ private:
         return path;
     }
 
+    // Copies as another program would, with the pasteboard read the way a running watcher reads it.
     void copyWithXclip(QtPasteboard& pasteboard, const QString& mimeType, const QByteArray& content) {
+        pasteboard.setWatched(true);
         const QString file = writeFile(QStringLiteral("clip.bin"), content);
         auto process = std::make_unique<QProcess>();
         // -quiet keeps xclip in the foreground as our child, so it can be ended by its pid.

@@ -1,3 +1,4 @@
+#include "ClipboardWatcher.h"
 #include "HeadlessSway.h"
 #include "PasteboardSelection.h"
 #include "StallingClipboardOwner.h"
@@ -49,6 +50,7 @@ private slots:
     void choosesPath();
     void probeSeesDataControl();
     void startsOnDataControlUnderSway();
+    void deadXDisplayFallsBackToWayland();
 
     void noticesCopiedPngAndReadsItUnchanged();
     void readsTiffOtherImagesAndFileLists();
@@ -56,12 +58,15 @@ private slots:
     void givesUpOnOwnerThatNeverDelivers();
     void refusesOfferLargerThanCap();
     void carriesOnWhenCompositorGoes();
+    void ownerIsAskedNothingWhileNobodyWatches_data();
+    void ownerIsAskedNothingWhileNobodyWatches();
+    void watcherLetsGoOfWhatItLookedAt();
 
 private:
     std::unique_ptr<WaylandDataControlPasteboard>
     connectPasteboard(WaylandDataControlPasteboard::ReadLimits limits);
     // Runs wl-copy with stdin from data; returns once the copy is on the clipboard.
-    bool copy(const QString& mimeType, const QByteArray& data);
+    bool copy(const QString& mimeType, const QByteArray& data, const QStringList& options = {});
     // Runs wl-paste with arguments, keeping the event loop alive so our own source can answer.
     QByteArray paste(const QStringList& arguments);
     QString writeFile(const QString& name, const QByteArray& data);
@@ -88,17 +93,22 @@ void WaylandPasteboardTest::cleanupTestCase() {
 
 std::unique_ptr<WaylandDataControlPasteboard>
 WaylandPasteboardTest::connectPasteboard(WaylandDataControlPasteboard::ReadLimits limits) {
-    return WaylandDataControlPasteboard::connectTo(m_sway.socketPath(), limits);
+    auto pasteboard = WaylandDataControlPasteboard::connectTo(m_sway.socketPath(), limits);
+    // Read the way a running clipboard watcher reads it.
+    if (pasteboard)
+        pasteboard->setWatched(true);
+    return pasteboard;
 }
 
-bool WaylandPasteboardTest::copy(const QString& mimeType, const QByteArray& data) {
+bool WaylandPasteboardTest::copy(const QString& mimeType, const QByteArray& data,
+                                 const QStringList& options) {
     QProcess wlCopy;
     wlCopy.setProcessEnvironment(m_sway.environment());
     wlCopy.setStandardInputFile(writeFile(QStringLiteral("copy-input"), data));
     // wl-copy stays behind to serve the data; it must not hold our pipes.
     wlCopy.setStandardOutputFile(QProcess::nullDevice());
     wlCopy.setStandardErrorFile(QProcess::nullDevice());
-    const QStringList arguments{QStringLiteral("--type"), mimeType};
+    const QStringList arguments = QStringList{QStringLiteral("--type"), mimeType} << options;
     wlCopy.start(QStringLiteral("wl-copy"), arguments);
     return wlCopy.waitForFinished(10000) && wlCopy.exitStatus() == QProcess::NormalExit &&
            wlCopy.exitCode() == 0;
@@ -199,6 +209,37 @@ void WaylandPasteboardTest::startsOnDataControlUnderSway() {
     QVERIFY(dynamic_cast<WaylandDataControlPasteboard*>(pasteboard.get()));
     QCOMPARE(selection.path(), Path::WaylandDataControl);
     QVERIFY(selection.statusSentence().isEmpty());
+}
+
+// An X11 session whose X server is gone but whose Wayland compositor runs: Qt would pick xcb
+// and abort; the program starts on Wayland instead.
+void WaylandPasteboardTest::deadXDisplayFallsBackToWayland() {
+    REQUIRE_SWAY();
+    const QProcessEnvironment saved = QProcessEnvironment::systemEnvironment();
+    auto restore = qScopeGuard([&] {
+        for (const char* name : {"XDG_SESSION_TYPE", "WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM"}) {
+            if (saved.contains(QLatin1String(name)))
+                qputenv(name, saved.value(QLatin1String(name)).toLocal8Bit());
+            else
+                qunsetenv(name);
+        }
+    });
+    // A display number far above the ones Xvfb and XWayland hand out.
+    const QString deadDisplay = QStringLiteral(":4711");
+    QVERIFY(!PasteboardSelection::xServerAnswers(deadDisplay));
+    qputenv("XDG_SESSION_TYPE", "x11");
+    qputenv("WAYLAND_DISPLAY", QFile::encodeName(m_sway.socketPath()));
+    qputenv("DISPLAY", QFile::encodeName(deadDisplay));
+    qunsetenv("QT_QPA_PLATFORM");
+
+    PasteboardSelection selection = PasteboardSelection::atStartup();
+    QCOMPARE(selection.path(), Path::WaylandDataControl);
+    QCOMPARE(qEnvironmentVariable("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+
+    // A platform the user chose stays theirs.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    PasteboardSelection::atStartup();
+    QCOMPARE(qEnvironmentVariable("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 }
 
 void WaylandPasteboardTest::noticesCopiedPngAndReadsItUnchanged() {
@@ -342,6 +383,52 @@ void WaylandPasteboardTest::carriesOnWhenCompositorGoes() {
     QVERIFY(pasteboard->writeText(QStringLiteral("/srv/back.png")));
     QVERIFY(pasteboard->isConnected());
     QCOMPARE(paste({QStringLiteral("--no-newline")}), QByteArray("/srv/back.png"));
+}
+
+void WaylandPasteboardTest::ownerIsAskedNothingWhileNobodyWatches_data() {
+    QTest::addColumn<bool>("watcherRanBefore");
+    QTest::addRow("never watched") << false;
+    QTest::addRow("watcher stopped") << true;
+}
+
+// With paste mode off a copy is noticed but never read: wl-copy serves one paste and quits, so
+// it must still be there to serve ours afterwards.
+void WaylandPasteboardTest::ownerIsAskedNothingWhileNobodyWatches() {
+    REQUIRE_SWAY();
+    QFETCH(bool, watcherRanBefore);
+    auto pasteboard = WaylandDataControlPasteboard::connectTo(m_sway.socketPath());
+    QVERIFY(pasteboard);
+    int handedOn = 0;
+    ClipboardWatcher watcher(*pasteboard, [&](QByteArray, QString) { ++handedOn; });
+    if (watcherRanBefore) {
+        watcher.start();
+        watcher.stop();
+    }
+    const qint64 before = pasteboard->changeCount();
+    const QByteArray png = encodedNoise("PNG", 64);
+    QVERIFY(copy(QStringLiteral("image/png"), png, {QStringLiteral("--paste-once")}));
+    QTRY_VERIFY(pasteboard->changeCount() > before);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(pasteboard->pngData().isEmpty());
+    QCOMPARE(handedOn, 0);
+
+    QCOMPARE(paste({QStringLiteral("--type"), QStringLiteral("image/png")}), png);
+}
+
+// What the watcher looked at is let go at once, and that copy is not asked for again.
+void WaylandPasteboardTest::watcherLetsGoOfWhatItLookedAt() {
+    REQUIRE_SWAY();
+    auto pasteboard = WaylandDataControlPasteboard::connectTo(m_sway.socketPath());
+    QVERIFY(pasteboard);
+    QList<QByteArray> handedOn;
+    ClipboardWatcher watcher(*pasteboard, [&](QByteArray png, QString) { handedOn.append(png); });
+    watcher.start();
+    const QByteArray png = encodedNoise("PNG", 300);
+    QVERIFY(copy(QStringLiteral("image/png"), png));
+    QTRY_COMPARE(handedOn.size(), 1);
+    QCOMPARE(handedOn.first(), png);
+    QVERIFY(handedOn.first().isDetached());
+    QVERIFY(pasteboard->pngData().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(WaylandPasteboardTest)

@@ -1,6 +1,8 @@
 #include "XcbPasteboard.h"
+#include "ClipboardWatcher.h"
 #include "ImageSource.h"
 #include "ImageSourceError.h"
+#include "XcbHostileOwner.h"
 #include "XcbStallingOwner.h"
 
 #include <QBuffer>
@@ -83,7 +85,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QByteArray, expectedPng);
 
-        auto pasteboard = XcbPasteboard::connectTo(QString());
+        auto pasteboard = watchedPasteboard({});
         QVERIFY(pasteboard);
         QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
         copyWithXclip(mimeType, content);
@@ -104,7 +106,7 @@ private slots:
         const QString imagePath =
             writeFile(QStringLiteral("copied picture.png"), encoded(sampleImage(), "png"));
         const QString textPath = writeFile(QStringLiteral("notes.txt"), "not an image");
-        auto pasteboard = XcbPasteboard::connectTo(QString());
+        auto pasteboard = watchedPasteboard({});
         QVERIFY(pasteboard);
         QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
         copyWithXclip(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(textPath).toEncoded() + "\r\n" +
@@ -117,8 +119,8 @@ private slots:
     // A hung owner neither holds up the next copy nor the event loop, and after its time
     // limit it reads as empty.
     void ownerThatNeverAnswers() {
-        auto patient = XcbPasteboard::connectTo(QString(), {.timeout = 60s});
-        auto hasty = XcbPasteboard::connectTo(QString(), {.timeout = 300ms});
+        auto patient = watchedPasteboard({.timeout = 60s});
+        auto hasty = watchedPasteboard({.timeout = 300ms});
         QVERIFY(patient && hasty);
         const QByteArray png = encoded(sampleImage(), "png");
         copyWithXclip(QStringLiteral("image/png"), png);
@@ -142,7 +144,7 @@ private slots:
 
     // Our own write is served by Qt on the same thread that reads it back: no deadlock.
     void writtenTextIsReadByOtherProgramsAndByUs() {
-        auto pasteboard = XcbPasteboard::connectTo(QString(), {.timeout = 60s});
+        auto pasteboard = watchedPasteboard({.timeout = 60s});
         QVERIFY(pasteboard);
         QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
         const QString path = QStringLiteral("/home/dev/.ferrywick/host/screenshot-20240101-120000 é.png");
@@ -161,7 +163,7 @@ private slots:
     }
 
     void ownerLeavingEmptiesTheClipboard() {
-        auto pasteboard = XcbPasteboard::connectTo(QString());
+        auto pasteboard = watchedPasteboard({});
         QVERIFY(pasteboard);
         copyWithXclip(QStringLiteral("image/png"), encoded(sampleImage(), "png"));
         QTRY_VERIFY_WITH_TIMEOUT(!pasteboard->pngData().isEmpty(), 20000);
@@ -171,7 +173,127 @@ private slots:
         QVERIFY(pasteboard->pngData().isEmpty());
     }
 
+    // With paste mode off a copy is noticed, but its owner is asked for nothing: xclip serves
+    // exactly one request and quits, so it must still be there to serve ours afterwards.
+    void ownerIsAskedNothingWhileNobodyWatches_data() {
+        QTest::addColumn<bool>("watcherRanBefore");
+        QTest::addRow("never watched") << false;
+        QTest::addRow("watcher stopped") << true;
+    }
+
+    void ownerIsAskedNothingWhileNobodyWatches() {
+        QFETCH(bool, watcherRanBefore);
+        auto pasteboard = XcbPasteboard::connectTo(QString());
+        QVERIFY(pasteboard);
+        int handedOn = 0;
+        ClipboardWatcher watcher(*pasteboard, [&](QByteArray, QString) { ++handedOn; });
+        if (watcherRanBefore) {
+            watcher.start();
+            watcher.stop();
+        }
+        const qint64 before = pasteboard->changeCount();
+        const QByteArray png = encoded(sampleImage(), "png");
+        QProcess* owner = copyWithXclip(QStringLiteral("image/png"), png, {QStringLiteral("-loops"), "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard->changeCount() > before, 20000);
+        QVERIFY(!pasteboard->isFetching());
+        QVERIFY(pasteboard->pngData().isEmpty());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(handedOn, 0);
+
+        QCOMPARE(owner->state(), QProcess::Running);
+        QSignalSpy ownerDone(owner, &QProcess::finished);
+        QCOMPARE(pasteWithXclip(QStringLiteral("image/png")), png);
+        QVERIFY(ownerDone.count() == 1 || ownerDone.wait(10000));
+    }
+
+    // The control of the case above: a running watcher does ask, and the same owner is gone
+    // after its one answer.
+    void runningWatcherAsksTheOwner() {
+        auto pasteboard = XcbPasteboard::connectTo(QString(), {.timeout = 60s});
+        QVERIFY(pasteboard);
+        ClipboardWatcher watcher(*pasteboard, [](QByteArray, QString) {});
+        watcher.start();
+        QProcess* owner = copyWithXclip(QStringLiteral("image/png"), encoded(sampleImage(), "png"),
+                                        {QStringLiteral("-loops"), "1"});
+        QSignalSpy ownerDone(owner, &QProcess::finished);
+        // The event loop must run: the reader is driven by it.
+        QVERIFY(ownerDone.wait(20000));
+    }
+
+    // What the watcher looked at is let go at once: a 40 MB copy is not kept until the next one.
+    void watcherLetsGoOfWhatItLookedAt() {
+        auto pasteboard = XcbPasteboard::connectTo(QString(), {.timeout = 60s});
+        QVERIFY(pasteboard);
+        QList<QByteArray> handedOn;
+        ClipboardWatcher watcher(*pasteboard, [&](QByteArray png, QString) { handedOn.append(png); });
+        watcher.start();
+        const QByteArray png = encoded(sampleImage(), "png") + QByteArray(40 * 1024 * 1024, 'z');
+        copyWithXclip(QStringLiteral("image/png"), png);
+        QTRY_COMPARE_WITH_TIMEOUT(handedOn.size(), 1, 30000);
+        QCOMPARE(handedOn.first(), png);
+        QVERIFY(pasteboard->pngData().isEmpty());
+        QVERIFY(!ImageSource::clipboardHasImage(*pasteboard));
+        // The bytes handed on are the consumer's alone.
+        QVERIFY(handedOn.first().isDetached());
+    }
+
+    // The list of formats is only believed when it is one: type ATOM, format 32, and only its
+    // first few hundred entries are looked at, whatever an owner sends.
+    void hostileListOfFormats_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("pngAt");
+        QTest::addColumn<bool>("pngAsked");
+        QTest::addRow("atoms") << "ATOM/32" << 2 << true;
+        QTest::addRow("typed as text") << "STRING/8" << 2 << false;
+        QTest::addRow("atoms in bytes") << "ATOM/8" << 2 << false;
+        QTest::addRow("100,000 formats, png last") << "ATOM/32" << 99999 << false;
+        QTest::addRow("100,000 formats, png early") << "ATOM/32" << 10 << true;
+    }
+
+    void hostileListOfFormats() {
+        QFETCH(QString, shape);
+        QFETCH(int, pngAt);
+        QFETCH(bool, pngAsked);
+        auto pasteboard = watchedPasteboard({.timeout = 60s});
+        QVERIFY(pasteboard);
+        XcbHostileOwner owner;
+        QVERIFY(owner.connectToDisplay());
+        const xcb_atom_t targets = owner.atom("TARGETS");
+        XcbHostileOwner::Answer answer;
+        answer.type = shape.startsWith(QLatin1String("ATOM")) ? XCB_ATOM_ATOM : XCB_ATOM_STRING;
+        answer.format = shape.endsWith(QLatin1String("/32")) ? 32 : 8;
+        const int count = pngAt > 100 ? 100000 : 20;
+        // Atoms the server never handed out: their names come back as errors.
+        for (int i = 0; i < count; ++i)
+            answer.atoms.append(xcb_atom_t(0x3fff0000 + i));
+        answer.atoms[pngAt] = owner.atom("image/png");
+        const qint64 before = pasteboard->changeCount();
+        QVERIFY(owner.takeClipboard(answer));
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard->changeCount() > before, 30000);
+        QVERIFY(!pasteboard->isFetching());
+        QCOMPARE(owner.requests().value(0), targets);
+        QCOMPARE(owner.requests().size() > 1, pngAsked);
+    }
+
 private:
+    QByteArray pasteWithXclip(const QString& mimeType) {
+        QProcess reader;
+        QSignalSpy finished(&reader, &QProcess::finished);
+        reader.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                               QStringLiteral("clipboard"), QStringLiteral("-t"), mimeType});
+        if (!finished.wait(10000))
+            return QByteArrayLiteral("<xclip did not finish>");
+        return reader.readAllStandardOutput();
+    }
+
+    // A reader that fetches, the way it does while a clipboard watcher runs.
+    static std::unique_ptr<XcbPasteboard> watchedPasteboard(Pasteboard::ReadLimits limits) {
+        auto pasteboard = XcbPasteboard::connectTo(QString(), limits);
+        if (pasteboard)
+            pasteboard->setWatched(true);
+        return pasteboard;
+    }
+
     static xcb_window_t clipboardOwner() {
         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
         const char name[] = "CLIPBOARD";
@@ -196,15 +318,19 @@ private:
         return path;
     }
 
-    void copyWithXclip(const QString& mimeType, const QByteArray& content) {
+    QProcess* copyWithXclip(const QString& mimeType, const QByteArray& content,
+                            const QStringList& options = {}) {
         const QString file = writeFile(QStringLiteral("clip-%1.bin").arg(m_owners.size()), content);
         auto process = std::make_unique<QProcess>();
         // -quiet keeps xclip in the foreground as our child, so it can be ended by its pid.
-        process->start(QStringLiteral("xclip"),
-                       {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                        QStringLiteral("-t"), mimeType, QStringLiteral("-i"), file});
-        QVERIFY2(process->waitForStarted(), "xclip is missing");
+        const QStringList arguments = QStringList{QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                                  QStringLiteral("clipboard"), QStringLiteral("-t"), mimeType}
+                                      << options << QStringList{QStringLiteral("-i"), file};
+        process->start(QStringLiteral("xclip"), arguments);
+        if (!process->waitForStarted())
+            qFatal("xclip is missing");
         m_owners.push_back(std::move(process));
+        return m_owners.back().get();
     }
 
     QTemporaryDir m_dir;

@@ -65,8 +65,11 @@ private slots:
 
     void copiedImageBecomesRemotePath() {
         const QByteArray before = pngBytes(Qt::gray);
+        const qint64 changes = m_pasteboard->changeCount();
         copyWithXclip(before, "image/png");
-        QTRY_VERIFY(m_pasteboard->pngData() == before);
+        // With paste mode off only the change is noticed; the image itself is never fetched.
+        QTRY_VERIFY(m_pasteboard->changeCount() > changes);
+        QVERIFY(m_pasteboard->pngData().isEmpty());
 
         AppState& state = *m_f->state;
         state.selectHost(m_server.hostAlias());

@@ -386,7 +386,10 @@ private slots:
                      qPrintable(copied[j]));
             ++j;
         }
-        // One session: the file that cannot be read is refused before it could break it.
+        // The socket is refused with its sentence before the transfer starts, so it cannot break
+        // the session the other files share.
+        QVERIFY(shown.contains(QStringLiteral(
+            "\u201cunreadable.bin\u201d is a socket, not a file: it can\u2019t be uploaded.")));
         int sessions = 0;
         for (const QStringList& call : m_server.invocations())
             sessions += call.first() == QLatin1String("sftp");

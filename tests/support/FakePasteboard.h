@@ -3,15 +3,17 @@
 #include "Pasteboard.h"
 
 // An in-memory clipboard for unit tests. Set the fields, then call bump() to announce the
-// change the way a real clipboard would.
+// change the way a real clipboard would. Reads are counted while nobody watches, where a real
+// clipboard would have asked another program for its content.
 class FakePasteboard final : public Pasteboard {
 public:
     qint64 changeCount() const override { return count; }
-    QByteArray pngData() const override { return png; }
-    QByteArray tiffData() const override { return tiff; }
-    bool hasOtherImage() const override { return !other.isNull(); }
-    QImage otherImage() const override { return other; }
-    QStringList imageFilePaths() const override { return imageFiles; }
+    QByteArray pngData() const override { return noted(png); }
+    QByteArray tiffData() const override { return noted(tiff); }
+    bool hasOtherImage() const override { return !noted(other).isNull(); }
+    QImage otherImage() const override { return noted(other); }
+    QStringList imageFilePaths() const override { return noted(imageFiles); }
+    void release() override { ++releases; }
     bool announcesEveryChange() const override { return announces; }
     bool writeText(const QString& value) override {
         if (refusesWrites)
@@ -41,7 +43,15 @@ public:
         emit changed();
     }
 
+    template <typename T> const T& noted(const T& value) const {
+        if (!isWatched())
+            ++unwatchedReads;
+        return value;
+    }
+
     qint64 count = 0;
+    mutable int unwatchedReads = 0;
+    int releases = 0;
     bool announces = true;
     // Like a compositor that is gone or ignores a client without focus.
     bool refusesWrites = false;

@@ -114,7 +114,7 @@ void WaylandDataControlPasteboard::releaseConnection() {
     m_selection = nullptr;
     m_selectionFormats.clear();
     m_readCache.clear();
-    m_cachedBytes = 0;
+    m_selectionBytes = 0;
     m_selectionStalled = false;
     m_sources.clear();
     m_device = nullptr;
@@ -217,12 +217,25 @@ void WaylandDataControlPasteboard::dropSelectionOffer() {
     m_selection = nullptr;
     m_selectionFormats.clear();
     m_readCache.clear();
-    m_cachedBytes = 0;
+    m_selectionBytes = 0;
     m_selectionStalled = false;
+    m_selectionReleased = false;
+}
+
+void WaylandDataControlPasteboard::release() {
+    m_readCache.clear();
+    m_readCache.squeeze();
+    m_selectionReleased = true;
+}
+
+void WaylandDataControlPasteboard::watchedChanged() {
+    if (!isWatched())
+        release();
 }
 
 std::optional<QByteArray> WaylandDataControlPasteboard::read(const QString& mimeType) const {
-    if (!m_selection || m_selectionStalled || !m_selectionFormats.contains(mimeType))
+    if (!isWatched() || m_selectionReleased || !m_selection || m_selectionStalled ||
+        !m_selectionFormats.contains(mimeType))
         return std::nullopt;
     if (const auto cached = m_readCache.constFind(mimeType); cached != m_readCache.constEnd())
         return *cached;
@@ -237,8 +250,10 @@ std::optional<QByteArray> WaylandDataControlPasteboard::read(const QString& mime
     // libwayland sent a duplicate; ours must go or the read never sees end of file.
     close(ends[1]);
     std::optional<QByteArray> bytes;
+    // One budget for the whole selection: an offer of many large formats brings in no more than
+    // one large copy would.
     if (WaylandRoundtrip::flush(m_display, deadline))
-        bytes = readAll(ends[0], deadline, m_limits.maxBytes);
+        bytes = readAll(ends[0], deadline, m_limits.maxBytes - m_selectionBytes);
     const bool timedOut = !bytes && deadline.hasExpired();
     close(ends[0]);
 
@@ -246,12 +261,8 @@ std::optional<QByteArray> WaylandDataControlPasteboard::read(const QString& mime
         m_selectionStalled = true;
         return std::nullopt;
     }
-    // The cache may hold at most one read's worth, so a hostile offer cannot pile up memory.
-    const qsizetype size = bytes ? bytes->size() : 0;
-    if (m_cachedBytes + size <= m_limits.maxBytes) {
-        m_cachedBytes += size;
-        m_readCache.insert(mimeType, bytes);
-    }
+    m_selectionBytes += bytes ? bytes->size() : 0;
+    m_readCache.insert(mimeType, bytes);
     return bytes;
 }
 

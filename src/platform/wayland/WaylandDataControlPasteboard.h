@@ -33,12 +33,16 @@ public:
     QImage otherImage() const override;
     QStringList imageFilePaths() const override;
     bool writeText(const QString& text) override;
+    void release() override;
 
     // The manager interface in use, e.g. "zwlr_data_control_manager_v1".
     QString protocolName() const;
     // False once the compositor closed the connection; the clipboard then reads as empty until
     // the next write connects again.
     bool isConnected() const;
+
+protected:
+    void watchedChanged() override;
 
 private:
     WaylandDataControlPasteboard(wl_display* display, QString displayName, ReadLimits limits);
@@ -84,8 +88,11 @@ private:
     QStringList m_selectionFormats;
     // Reads of the current selection; an owner that stalled once is not asked again.
     mutable QHash<QString, std::optional<QByteArray>> m_readCache;
-    mutable qsizetype m_cachedBytes = 0;
+    // Bytes read from the current selection, all formats together; ReadLimits::maxBytes caps it.
+    mutable qsizetype m_selectionBytes = 0;
     mutable bool m_selectionStalled = false;
+    // The current selection was looked at and let go: it is not asked for again.
+    bool m_selectionReleased = false;
 
     // Our sources with the text each serves, until the compositor cancels them.
     QHash<wl_proxy*, QByteArray> m_sources;

@@ -12,6 +12,7 @@
 
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -138,7 +139,7 @@ void XcbPasteboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
     m_fetch.reset();
     m_formats.clear();
     m_content.clear();
-    if (owner == XCB_NONE) {
+    if (owner == XCB_NONE || !isWatched()) {
         finish();
         return;
     }
@@ -173,7 +174,8 @@ void XcbPasteboard::selectionNotified(const xcb_selection_notify_event_t* event)
         return;
     }
     xcb_atom_t type = XCB_NONE;
-    const std::optional<QByteArray> bytes = takeProperty(&type);
+    uint8_t format = 0;
+    const std::optional<QByteArray> bytes = takeProperty(&type, &format);
     if (bytes && type == m_incr) {
         // The owner sends the data in chunks, one per deletion of the property.
         m_fetch->incremental = true;
@@ -184,10 +186,16 @@ void XcbPasteboard::selectionNotified(const xcb_selection_notify_event_t* event)
         askNext();
         return;
     }
-    if (m_fetch->target == m_targets)
+    if (m_fetch->target != m_targets)
+        targetArrived(*bytes);
+    else if (isAtomList(type, format))
         targetsArrived(*bytes);
     else
-        targetArrived(*bytes);
+        finish(); // not a list of formats: nothing to ask for
+}
+
+bool XcbPasteboard::isAtomList(xcb_atom_t type, uint8_t format) {
+    return type == XCB_ATOM_ATOM && format == 32;
 }
 
 void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
@@ -195,7 +203,8 @@ void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
         event->state != XCB_PROPERTY_NEW_VALUE)
         return;
     xcb_atom_t type = XCB_NONE;
-    const std::optional<QByteArray> chunk = takeProperty(&type);
+    uint8_t format = 0;
+    const std::optional<QByteArray> chunk = takeProperty(&type, &format);
     if (!chunk || m_fetch->incoming.size() + chunk->size() > m_limits.maxBytes - m_fetch->bytes) {
         // Too large: the rest is not waited for.
         m_fetch->incremental = false;
@@ -203,19 +212,22 @@ void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
         return;
     }
     if (!chunk->isEmpty()) {
+        m_fetch->incomingIsAtoms = isAtomList(type, format);
         m_fetch->incoming.append(*chunk);
         m_limitTimer.start(m_limits.timeout);
         return;
     }
     m_fetch->incremental = false;
     const QByteArray whole = std::exchange(m_fetch->incoming, {});
-    if (m_fetch->target == m_targets)
+    if (m_fetch->target != m_targets)
+        targetArrived(whole);
+    else if (m_fetch->incomingIsAtoms)
         targetsArrived(whole);
     else
-        targetArrived(whole);
+        finish();
 }
 
-std::optional<QByteArray> XcbPasteboard::takeProperty(xcb_atom_t* type) {
+std::optional<QByteArray> XcbPasteboard::takeProperty(xcb_atom_t* type, uint8_t* format) {
     const qsizetype room = m_limits.maxBytes - m_fetch->bytes;
     const auto reply =
         owned(xcb_get_property_reply(m_connection,
@@ -228,6 +240,7 @@ std::optional<QByteArray> XcbPasteboard::takeProperty(xcb_atom_t* type) {
         return std::nullopt;
     }
     *type = reply->type;
+    *format = reply->format;
     const int length = xcb_get_property_value_length(reply.get());
     if (length > room)
         return std::nullopt;
@@ -236,7 +249,9 @@ std::optional<QByteArray> XcbPasteboard::takeProperty(xcb_atom_t* type) {
 
 void XcbPasteboard::targetsArrived(const QByteArray& atoms) {
     const auto* list = reinterpret_cast<const xcb_atom_t*>(atoms.constData());
-    const qsizetype count = atoms.size() / qsizetype(sizeof(xcb_atom_t));
+    // Real owners offer a few dozen formats; a list of thousands is not worth a name each.
+    const qsizetype count = std::min(atoms.size() / qsizetype(sizeof(xcb_atom_t)), maxTargets);
+    nameAtoms(QList<xcb_atom_t>(list, list + count));
     QHash<QString, xcb_atom_t> byName;
     for (qsizetype i = 0; i < count; ++i) {
         const QString name = atomName(list[i]);
@@ -269,10 +284,11 @@ bool XcbPasteboard::enough() const {
     if (!got.value(pngMime).isEmpty())
         return true;
     if (got.contains(uriListMime)) {
-        for (const QString& path : localImageFiles(uriList(got.value(uriListMime)))) {
-            if (QImageReader(path).canRead())
-                return true;
-        }
+        // Only the first image file is ever used, so only it is opened: a list of thousands, or
+        // one naming a pipe, costs one look.
+        const QStringList paths = localImageFiles(uriList(got.value(uriListMime)));
+        if (!paths.isEmpty() && QImageReader(paths.first()).canRead())
+            return true;
     }
     for (auto it = got.cbegin(); it != got.cend(); ++it) {
         if ((it.key() == tiffMime || isDecodableImage(it.key())) && canReadImage(it.value()))
@@ -290,6 +306,21 @@ void XcbPasteboard::finish() {
     emit changed();
 }
 
+void XcbPasteboard::watchedChanged() {
+    if (isWatched())
+        return;
+    // A fetch under way is abandoned: its answer would only be thrown away.
+    m_limitTimer.stop();
+    m_fetch.reset();
+    release();
+}
+
+void XcbPasteboard::release() {
+    m_formats.clear();
+    m_content.clear();
+    m_content.squeeze();
+}
+
 void XcbPasteboard::timedOut() {
     // The owner stalled: it is not asked for anything more; what arrived so far counts.
     if (m_fetch)
@@ -298,6 +329,22 @@ void XcbPasteboard::timedOut() {
 
 xcb_atom_t XcbPasteboard::atom(const char* name) const {
     return internAtom(m_connection, name);
+}
+
+void XcbPasteboard::nameAtoms(const QList<xcb_atom_t>& atoms) const {
+    // All requests first, then all replies: one round trip to the server, not one per atom.
+    QList<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
+    for (const xcb_atom_t atom : atoms) {
+        if (atom != XCB_NONE && !m_atomNames.contains(atom) &&
+            std::none_of(asked.cbegin(), asked.cend(), [atom](const auto& a) { return a.first == atom; }))
+            asked.append({atom, xcb_get_atom_name(m_connection, atom)});
+    }
+    for (const auto& [atom, cookie] : asked) {
+        const auto reply = owned(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
+        m_atomNames.insert(atom, reply ? QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                                             xcb_get_atom_name_name_length(reply.get()))
+                                       : QString());
+    }
 }
 
 QString XcbPasteboard::atomName(xcb_atom_t atom) const {

@@ -19,9 +19,9 @@ class QSocketNotifier;
 // copy replaces a fetch still under way at once. Writing goes through QClipboard, which keeps
 // the selection served on Qt's own connection.
 //
-// Only what decides the image is fetched, in the order ImageSource asks: image/png, then
-// text/uri-list, image/tiff and other decodable image formats, stopping at the first usable
-// one. Formats after it read as empty.
+// Nothing is fetched while nobody watches. Only what decides the image is fetched, in the order
+// ImageSource asks: image/png, then text/uri-list, image/tiff and other decodable image formats,
+// stopping at the first usable one. Formats after it read as empty.
 class XcbPasteboard final : public Pasteboard {
     Q_OBJECT
 
@@ -39,9 +39,13 @@ public:
     QImage otherImage() const override;
     QStringList imageFilePaths() const override;
     bool writeText(const QString& text) override;
+    void release() override;
 
     // True while the content of a new owner is being fetched.
     bool isFetching() const { return m_fetch.has_value(); }
+
+protected:
+    void watchedChanged() override;
 
 private:
     struct Fetch {
@@ -50,9 +54,13 @@ private:
         xcb_atom_t target = XCB_NONE;   // the one asked for now
         bool incremental = false;       // an INCR transfer of target is under way
         QByteArray incoming;            // its chunks so far
+        bool incomingIsAtoms = false;   // the chunks are typed ATOM, format 32
         QHash<QString, QByteArray> got; // what arrived, by MIME type
         qsizetype bytes = 0;
     };
+
+    // The most formats of one owner that are looked at.
+    static constexpr qsizetype maxTargets = 512;
 
     XcbPasteboard(xcb_connection_t* connection, ReadLimits limits);
     bool setUp();
@@ -73,7 +81,11 @@ private:
     QString atomName(xcb_atom_t atom) const;
     // The property's bytes, deleting it (which tells an INCR owner to send more); nullopt when
     // the property is larger than what is left under the cap.
-    std::optional<QByteArray> takeProperty(xcb_atom_t* type);
+    std::optional<QByteArray> takeProperty(xcb_atom_t* type, uint8_t* format);
+    // Whether a property of this type and format is a list of atoms, as TARGETS must be.
+    static bool isAtomList(xcb_atom_t type, uint8_t format);
+    // Fetches the names of atoms not known yet, in one round trip.
+    void nameAtoms(const QList<xcb_atom_t>& atoms) const;
     QStringList otherImageFormats() const;
 
     xcb_connection_t* m_connection;

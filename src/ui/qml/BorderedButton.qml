@@ -37,6 +37,7 @@ AbstractButton {
             Text {
                 visible: control.text !== ""
                 text: control.text
+                textFormat: Text.PlainText
                 font.pointSize: Theme.bodySize
                 font.weight: Font.Medium
                 color: control.labelColor

@@ -19,6 +19,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: card.title
+            textFormat: Text.PlainText
             font.pointSize: Theme.headlineSize
             font.weight: Font.DemiBold
             color: "white"
@@ -27,6 +28,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: card.subtitle
+            textFormat: Text.PlainText
             font.pointSize: Theme.bodySize
             color: Theme.white(Theme.emptyCardTextOpacity)
             wrapMode: Text.WordWrap

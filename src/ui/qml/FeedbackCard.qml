@@ -32,6 +32,7 @@ HoverCardButton {
                 Text {
                     Layout.fillWidth: true
                     text: card.title
+                    textFormat: Text.PlainText
                     font.pointSize: Theme.headlineSize
                     font.weight: Font.DemiBold
                     color: "white"
@@ -39,6 +40,7 @@ HoverCardButton {
                 Text {
                     Layout.fillWidth: true
                     text: card.subtitle
+                    textFormat: Text.PlainText
                     font.pointSize: Theme.calloutSize
                     color: Theme.white(Theme.rowTextOpacity)
                     wrapMode: Text.WordWrap

@@ -35,6 +35,7 @@ HoverCardButton {
                     objectName: "hostCardTitle"
                     Layout.fillWidth: true
                     text: card.host !== "" ? card.host : (card.hasAliases ? "Choose SSH host" : "Add a host")
+                    textFormat: Text.PlainText
                     font.pointSize: Theme.headlineSize
                     font.weight: Font.DemiBold
                     color: "white"
@@ -47,6 +48,7 @@ HoverCardButton {
                     Layout.fillWidth: true
                     text: card.host !== "" ? card.appState.settings && card.appState.remoteDirFor(card.host)
                         : (card.hasAliases ? "Use an existing ~/.ssh/config alias" : "Create your first SSH connection")
+                    textFormat: Text.PlainText
                     font.pointSize: Theme.calloutSize
                     color: Theme.white(Theme.cardTextOpacity)
                     elide: Text.ElideRight

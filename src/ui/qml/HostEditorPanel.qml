@@ -95,6 +95,7 @@ Item {
                 Text {
                     objectName: "editorTitle"
                     text: editor.isEdit ? "Edit SSH Connection" : "Add SSH Connection"
+                    textFormat: Text.PlainText
                     font.pointSize: Theme.title2Size
                     font.weight: Font.DemiBold
                     color: "white"
@@ -170,6 +171,7 @@ Item {
             Layout.fillWidth: true
             visible: editor.localMessage !== ""
             text: editor.localMessage
+            textFormat: Text.PlainText
             font.pointSize: Theme.calloutSize
             color: editor.messageIsSuccess ? Theme.green : Theme.errorColor
             wrapMode: Text.WordWrap

@@ -28,6 +28,7 @@ AbstractButton {
             Layout.fillWidth: true
             Layout.leftMargin: 12
             text: field.selectedHost !== "" ? field.selectedHost : "Choose host"
+            textFormat: Text.PlainText
             font.pointSize: Theme.calloutSize
             font.weight: Font.Medium
             color: "white"
@@ -72,6 +73,7 @@ AbstractButton {
             Text {
                 Layout.fillWidth: true
                 text: choice.text
+                textFormat: Text.PlainText
                 font.pointSize: Theme.calloutSize
                 color: "white"
                 elide: Text.ElideRight

@@ -166,6 +166,7 @@ Item {
                                     width: parent.width
                                     horizontalAlignment: Text.AlignHCenter
                                     text: gridChoice.modelData
+                                    textFormat: Text.PlainText
                                     font.pointSize: Theme.captionSize
                                     font.weight: Font.DemiBold
                                     color: "white"

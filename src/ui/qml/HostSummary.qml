@@ -19,6 +19,7 @@ RowLayout {
         Text {
             Layout.fillWidth: true
             text: summary.alias
+            textFormat: Text.PlainText
             font.pointSize: Theme.headlineSize
             font.weight: Font.DemiBold
             color: "white"
@@ -28,6 +29,7 @@ RowLayout {
         Text {
             Layout.fillWidth: true
             text: summary.subtitle
+            textFormat: Text.PlainText
             font.pointSize: Theme.calloutSize
             color: Theme.white(summary.subtitleOpacity)
             elide: Text.ElideRight

@@ -8,6 +8,7 @@ Text {
     font.family: Icons.family
     font.pixelSize: Math.round(size * Theme.textScale)
     text: Icons.glyph(symbol)
+    textFormat: Text.PlainText
     color: "white"
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter

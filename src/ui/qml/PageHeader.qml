@@ -9,6 +9,7 @@ ColumnLayout {
 
     Text {
         text: parent.title
+        textFormat: Text.PlainText
         font.pointSize: Theme.titleSize
         font.bold: true
         color: "white"
@@ -16,6 +17,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         text: parent.subtitle
+        textFormat: Text.PlainText
         font.pointSize: Theme.bodySize
         color: Theme.white(Theme.pageTextOpacity)
         wrapMode: Text.WordWrap

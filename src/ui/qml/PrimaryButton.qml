@@ -43,6 +43,7 @@ AbstractButton {
             }
             Text {
                 text: control.text
+                textFormat: Text.PlainText
                 font.pointSize: Theme.bodySize
                 font.weight: Font.DemiBold
                 color: "white"

@@ -34,6 +34,7 @@ HoverCardButton {
                     Layout.fillWidth: card.copied ? false : true
                     Layout.maximumWidth: column.width - (card.copied ? 18 : 0)
                     text: card.upload ? card.upload.host : ""
+                    textFormat: Text.PlainText
                     font.pointSize: Theme.captionSize
                     font.weight: Font.DemiBold
                     color: "white"
@@ -51,6 +52,7 @@ HoverCardButton {
                 objectName: "cardDetail"
                 Layout.fillWidth: true
                 text: card.copied ? "Copied" : (card.upload ? TextRules.compactFilename(card.upload.remotePath) : "")
+                textFormat: Text.PlainText
                 font.family: Theme.monoFamily
                 font.pointSize: Theme.caption2Size
                 font.weight: card.copied ? Font.DemiBold : Font.Normal

@@ -42,6 +42,7 @@ HoverCardButton {
                 Text {
                     Layout.fillWidth: true
                     text: row.copied ? "Copied" : (row.upload ? row.upload.host : "")
+                    textFormat: Text.PlainText
                     font.pointSize: Theme.headlineSize
                     font.weight: Font.DemiBold
                     color: row.copied ? Theme.green : "white"
@@ -50,6 +51,7 @@ HoverCardButton {
                 Text {
                     objectName: "age"
                     text: row.upload ? Format.relativeMinutes(row.upload.date, row.now) : ""
+                    textFormat: Text.PlainText
                     font.pointSize: Theme.captionSize
                     color: Theme.white(Theme.panelRowTextOpacity)
                 }
@@ -58,6 +60,7 @@ HoverCardButton {
                 objectName: "remotePath"
                 Layout.fillWidth: true
                 text: row.upload ? Format.breakablePath(row.upload.remotePath) : ""
+                textFormat: Text.PlainText
                 font.family: Theme.monoFamily
                 font.pointSize: Theme.captionSize
                 color: row.copied ? Theme.withAlpha(Theme.green, 0.82) : Theme.white(Theme.panelRowTextOpacity)

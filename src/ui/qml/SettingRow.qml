@@ -16,6 +16,7 @@ RowLayout {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignVCenter
         text: row.title
+        textFormat: Text.PlainText
         font.pointSize: Theme.headlineSize
         font.weight: Font.DemiBold
         color: "white"

@@ -34,6 +34,7 @@ AbstractButton {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: control.text
+                textFormat: Text.PlainText
                 font.pointSize: Theme.captionSize
                 font.weight: Font.DemiBold
                 color: control.foreground

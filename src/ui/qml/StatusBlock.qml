@@ -14,6 +14,7 @@ ColumnLayout {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         text: block.appState.isConnecting ? "Connecting..." : (block.appState.isOn ? "Paste mode is on" : "Paste mode is off")
+        textFormat: Text.PlainText
         font.pointSize: Theme.title3Size
         font.weight: Font.DemiBold
         color: "white"
@@ -26,6 +27,7 @@ ColumnLayout {
         text: block.appState.isConnecting ? "Checking SSH and preparing screenshot watching."
             : (block.appState.isOn ? "Copy a screenshot, then press Ctrl + Shift + V in your remote agent."
                                    : "Choose an SSH host, then tap the power button.")
+        textFormat: Text.PlainText
         font.pointSize: Theme.calloutSize
         color: Theme.white(Theme.pageTextOpacity)
     }

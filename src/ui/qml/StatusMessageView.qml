@@ -28,6 +28,7 @@ RowLayout {
             objectName: "statusText"
             Layout.fillWidth: true
             text: view.link !== "" ? TextRules.withoutURL(view.message) : view.message
+            textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.Wrap
@@ -47,6 +48,7 @@ RowLayout {
             Layout.fillWidth: true
             visible: view.link !== ""
             text: view.link
+            textFormat: Text.PlainText
             font.pointSize: Theme.calloutSize
             font.underline: true
             color: view.tone

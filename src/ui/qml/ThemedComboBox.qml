@@ -21,6 +21,7 @@ ComboBox {
         leftPadding: 12
         rightPadding: box.indicator.width
         text: box.displayText
+        textFormat: Text.PlainText
         font: box.font
         color: "white"
         verticalAlignment: Text.AlignVCenter

@@ -17,10 +17,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -202,8 +206,11 @@ private slots:
         m_instance->state->selectHost(alias);
         const QString present = writeLocal(QStringLiteral("present.png"), pngBytes(Qt::blue));
         const QString missing = m_local.filePath(QStringLiteral("missing.png"));
-        // A socket passes every check up front (root may read anything) and only the copy
-        // fails: its own sentence must come back, not whatever the status line says last.
+        // A socket or a pipe would hold up the whole batch once opened: each is refused with its
+        // own sentence before anything is read, and the other files go on.
+        const QString fifoPath = m_local.filePath(QStringLiteral("pipe.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifoPath).constData(), 0600), 0);
+        const auto removeFifo = qScopeGuard([&] { QFile::remove(fifoPath); });
         const QString socketPath = m_local.filePath(QStringLiteral("socket.png"));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -215,16 +222,20 @@ private slots:
         ::close(fd);
         const auto removeSocket = qScopeGuard([&] { QFile::remove(socketPath); });
 
-        const Run run = ferrywick({"upload", missing, socketPath, present, m_local.path()}, sshTimeoutMs);
+        const Run run =
+            ferrywick({"upload", missing, socketPath, fifoPath, present, m_local.path()}, sshTimeoutMs);
         QCOMPARE(run.exitCode, 1);
         const QStringList errors = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(errors.size(), 3);
+        QCOMPARE(errors.size(), 4);
         QCOMPARE(errors[0], QStringLiteral("ferrywick: %1: No such file.").arg(missing));
-        const QString socketError = errors[1].mid(QStringLiteral("ferrywick: %1: ").arg(socketPath).size());
-        QVERIFY2(errors[1].startsWith(QStringLiteral("ferrywick: %1: ").arg(socketPath)) &&
-                     !socketError.isEmpty() && !socketError.startsWith(QLatin1String("Uploaded")),
-                 qPrintable(errors[1]));
-        QCOMPARE(errors[2], QStringLiteral("ferrywick: %1: Folders can't be uploaded.").arg(m_local.path()));
+        QCOMPARE(errors[1],
+                 QStringLiteral("ferrywick: %1: \u201csocket.png\u201d is a socket, not a file: it "
+                                "can\u2019t be uploaded.")
+                     .arg(socketPath));
+        QCOMPARE(errors[2], QStringLiteral("ferrywick: %1: \u201cpipe.png\u201d is a pipe, not a file: it "
+                                           "can\u2019t be uploaded.")
+                                .arg(fifoPath));
+        QCOMPARE(errors[3], QStringLiteral("ferrywick: %1: Folders can't be uploaded.").arg(m_local.path()));
         QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 1);
         QCOMPARE(remoteBytes(run.out.trimmed()), pngBytes(Qt::blue));
     }
@@ -250,6 +261,12 @@ private slots:
         QTest::addRow("files as text")
             << QByteArray(R"({"version":1,"command":"upload","files":"/etc/passwd"})")
             << "The files must be a list of paths.";
+        QStringList many;
+        for (qsizetype i = 0; i <= InstanceRequest::maxFiles; ++i)
+            many.append(QStringLiteral("\"/tmp/%1.png\"").arg(i));
+        QTest::addRow("too many files")
+            << (R"({"version":1,"command":"upload","files":[)" + many.join(QLatin1Char(',')).toUtf8() + "]}")
+            << "at most 10000 files";
         QTest::addRow("relative file") << QByteArray(R"({"version":1,"command":"upload","files":["a.png"]})")
                                        << "Every file must be given by its absolute path.";
         QTest::addRow("no files") << QByteArray(R"({"version":1,"command":"upload","files":[]})")
@@ -332,7 +349,60 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8()).object().value("pasteMode").toBool(true), false);
     }
 
+    // Autostart and session restore, or several `ferrywick upload … &`, start the program at the
+    // same moment: one of them runs on, every other one leaves.
+    void fiveSimultaneousStartsGiveOneProgram() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QProcessEnvironment env = freshSession(home);
+        std::vector<std::unique_ptr<QProcess>> launches;
+        for (int i = 0; i < 5; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(env);
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            launches.push_back(std::move(process));
+        }
+        for (auto& process : launches)
+            process->start(QStringLiteral(FERRYWICK_PROGRAM), QStringList());
+        const auto stop = qScopeGuard([&launches] {
+            for (auto& process : launches) {
+                process->terminate();
+                process->waitForFinished(10000);
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::count_if(launches.begin(), launches.end(),
+                          [](const auto& p) { return p->state() == QProcess::NotRunning; }) == 4,
+            60000);
+        const qint64 listener = instancePid(home.filePath(QStringLiteral("run/ferrywick.socket")));
+        for (const auto& process : launches) {
+            if (process->state() == QProcess::NotRunning) {
+                QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(process->exitCode(), 0);
+            } else {
+                QCOMPARE(process->processId(), listener);
+            }
+        }
+    }
+
 private:
+    static QProcessEnvironment freshSession(const QTemporaryDir& home) {
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")));
+        env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
+        env.insert("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")));
+        env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
+        env.insert("XDG_STATE_HOME", home.filePath(QStringLiteral("state")));
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        return env;
+    }
+
     // Runs the built program, waiting on it without blocking the instance in this process.
     Run ferrywick(const QStringList& arguments, int timeoutMs = 20000, const QString& folder = QString(),
                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {

@@ -54,10 +54,12 @@ Item {
             return [
                 { "tag": "success", "message": "Connection OK.", "success": true, "text": "Connection OK.", "link": "" },
                 { "tag": "failure", "message": "Connection OK", "success": false, "text": "Connection OK", "link": "" },
-                { "tag": "link in sentence", "message": "Approve this device at https://login.example.com/a?b=1. Then retry.",
-                  "success": false, "text": "Approve this device at . Then retry.", "link": "https://login.example.com/a?b=1" },
-                { "tag": "link in parentheses", "message": "Sign in (https://vpn.example.com/x), then retry.",
-                  "success": false, "text": "Sign in (), then retry.", "link": "https://vpn.example.com/x" },
+                { "tag": "link in sentence", "message": "Approve this device at https://login.tailscale.com/a?b=1. Then retry.",
+                  "success": false, "text": "Approve this device at . Then retry.", "link": "https://login.tailscale.com/a?b=1" },
+                { "tag": "link in parentheses", "message": "Sign in (https://login.tailscale.com/x), then retry.",
+                  "success": false, "text": "Sign in (), then retry.", "link": "https://login.tailscale.com/x" },
+                { "tag": "another address stays text", "message": "Sign in (https://vpn.example.com/x), then retry.",
+                  "success": false, "text": "Sign in (https://vpn.example.com/x), then retry.", "link": "" },
                 { "tag": "scheme only", "message": "See https://", "success": false, "text": "See https://", "link": "" }
             ];
         }

@@ -1,0 +1,36 @@
+#include "ForeignText.h"
+
+#include "Text.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace Text {
+
+std::optional<QString> signInURL(const QString& text) {
+    // Only the characters an address may hold, so nothing unusual rides along in the link.
+    static const QRegularExpression candidate(
+        QStringLiteral("https://login\\.tailscale\\.com/[A-Za-z0-9._~:/?#\\[\\]@!$&'()*+,;=%-]*"));
+    QRegularExpressionMatchIterator matches = candidate.globalMatch(text);
+    while (matches.hasNext()) {
+        const QString url = trimCharacters(matches.next().captured(0), QStringLiteral(".,;)"));
+        const QUrl parsed(url, QUrl::StrictMode);
+        if (parsed.isValid() && parsed.scheme() == QLatin1String("https") &&
+            parsed.host() == QLatin1String("login.tailscale.com") && parsed.userInfo().isEmpty() &&
+            parsed.port() == -1)
+            return url;
+    }
+    return std::nullopt;
+}
+
+QString withoutControlCharacters(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            kept.append(c);
+    }
+    return kept;
+}
+
+} // namespace Text
