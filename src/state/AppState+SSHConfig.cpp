@@ -12,14 +12,14 @@ SSHConnectionDetails AppState::connectionDetails(const QString& aliasText) {
     return details;
 }
 
-Outcome AppState::saveSSHConnection(std::optional<QString> originalHost, const QString& alias,
-                                    const QString& hostName, const QString& user, const QString& port,
-                                    const QString& remoteDir) {
+QCoro::Task<Outcome> AppState::saveSSHConnection(std::optional<QString> originalHost, QString alias,
+                                                 QString hostName, QString user, QString port,
+                                                 QString remoteDir) {
     const SSHConfigEditor editor(m_sshConfigPath);
     const SSHConfigEditor::SaveOutcome outcome =
-        editor.saveSSHConnection(originalHost, alias, hostName, user, port, m_sshHosts);
+        co_await editor.saveSSHConnection(originalHost, alias, hostName, user, port, m_sshHosts);
     if (!outcome.saved)
-        return Outcome::failure(outcome.message);
+        co_return Outcome::failure(outcome.message);
 
     // The entry may now name another server or account: the shared connection and the home
     // folder learnt through it belong to the old one.
@@ -38,15 +38,15 @@ Outcome AppState::saveSSHConnection(std::optional<QString> originalHost, const Q
     setRemoteDir(folder.isEmpty() ? m_settings.remoteDir : folder, outcome.alias);
     reloadHosts();
     selectHost(outcome.alias);
-    return Outcome::success(outcome.message);
+    co_return Outcome::success(outcome.message);
 }
 
-Outcome AppState::deleteSSHConnection(const QString& hostText) {
+QCoro::Task<Outcome> AppState::deleteSSHConnection(QString hostText) {
     const QString alias = hostText.trimmed();
-    const SSHConfigEditor::DeleteOutcome outcome =
-        SSHConfigEditor(m_sshConfigPath).deleteSSHConnection(alias);
+    const SSHConfigEditor editor(m_sshConfigPath);
+    const SSHConfigEditor::DeleteOutcome outcome = co_await editor.deleteSSHConnection(alias);
     if (!outcome.deleted)
-        return Outcome::failure(outcome.message);
+        co_return Outcome::failure(outcome.message);
 
     const Settings before = m_settings;
     Settings updated = m_settings;
@@ -64,7 +64,7 @@ Outcome AppState::deleteSSHConnection(const QString& hostText) {
         setLastUpload(std::nullopt);
     }
     reloadHosts();
-    return Outcome::success(outcome.message);
+    co_return Outcome::success(outcome.message);
 }
 
 void AppState::setRemoteDir(const QString& remoteDir, const QString& alias) {

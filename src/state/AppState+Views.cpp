@@ -58,13 +58,14 @@ QVariantMap AppState::connectionDetailsMap(const QString& alias) {
     return Record::toVariantMap(connectionDetails(alias));
 }
 
-Outcome AppState::saveSSHConnectionFromView(const QString& originalHost, const QString& alias,
-                                            const QString& hostName, const QString& user, const QString& port,
-                                            const QString& remoteDir) {
-    return saveSSHConnection(originalHost.isEmpty() ? std::nullopt : std::optional(originalHost), alias,
-                             hostName, user, port, remoteDir);
+void AppState::saveSSHConnectionFromView(const QString& originalHost, const QString& alias,
+                                         const QString& hostName, const QString& user, const QString& port,
+                                         const QString& remoteDir) {
+    saveSSHConnection(originalHost.isEmpty() ? std::nullopt : std::optional(originalHost), alias, hostName,
+                      user, port, remoteDir)
+        .then([this](const Outcome& outcome) { emit sshConfigEditEnded(outcome); });
 }
 
-Outcome AppState::deleteSSHConnectionFromView(const QString& host) {
-    return deleteSSHConnection(host);
+void AppState::deleteSSHConnectionFromView(const QString& host) {
+    deleteSSHConnection(host).then([this](const Outcome& outcome) { emit sshConfigEditEnded(outcome); });
 }

@@ -128,20 +128,21 @@ public:
     // The remote folder uploads for that host go to (views read `settings` too, to follow changes).
     Q_INVOKABLE QString remoteDirFor(const QString& host) const { return m_settings.remoteDirFor(host); }
 
-    // Host entries of ~/.ssh/config.
+    // Host entries of ~/.ssh/config. Saving and deleting wait for OpenSSH's check of the
+    // change without blocking the window.
     SSHConnectionDetails connectionDetails(const QString& alias);
-    Outcome saveSSHConnection(std::optional<QString> originalHost, const QString& alias,
-                              const QString& hostName, const QString& user, const QString& port,
-                              const QString& remoteDir);
-    Outcome deleteSSHConnection(const QString& host);
+    QCoro::Task<Outcome> saveSSHConnection(std::optional<QString> originalHost, QString alias,
+                                           QString hostName, QString user, QString port, QString remoteDir);
+    QCoro::Task<Outcome> deleteSSHConnection(QString host);
     void setRemoteDir(const QString& remoteDir, const QString& alias);
 
     // The same for QML: details as a map with the field names; an empty originalHost adds.
+    // A save or delete ends with sshConfigEditEnded.
     Q_INVOKABLE QVariantMap connectionDetailsMap(const QString& alias);
-    Q_INVOKABLE Outcome saveSSHConnectionFromView(const QString& originalHost, const QString& alias,
-                                                  const QString& hostName, const QString& user,
-                                                  const QString& port, const QString& remoteDir);
-    Q_INVOKABLE Outcome deleteSSHConnectionFromView(const QString& host);
+    Q_INVOKABLE void saveSSHConnectionFromView(const QString& originalHost, const QString& alias,
+                                               const QString& hostName, const QString& user,
+                                               const QString& port, const QString& remoteDir);
+    Q_INVOKABLE void deleteSSHConnectionFromView(const QString& host);
 
     // Views write single settings fields by their record names.
     Q_INVOKABLE void setSettingsField(const QString& field, const QVariant& value);
@@ -178,6 +179,8 @@ signals:
     void isConnectingChanged();
     void connectionPhaseChanged();
     void failedUploadsChanged();
+    // A save or delete started from a view has ended.
+    void sshConfigEditEnded(Outcome outcome);
     // An upload ended in an error; sentence is what the status line now says.
     void uploadFailed(const QString& sentence);
 

@@ -19,6 +19,8 @@ Item {
     property string localMessage
     property bool messageIsSuccess: false
     property string hostPendingDelete
+    // While OpenSSH checks a save or delete; the buttons wait for its outcome.
+    property bool busy: false
 
     signal closeRequested
     signal outcomePosted(string message, bool ok)
@@ -61,15 +63,31 @@ Item {
     }
 
     function save() {
-        show(appState.saveSSHConnectionFromView(isEdit ? editedAlias : "", aliasField.text, hostNameField.text,
-                                                userField.text, portField.text, remoteDirField.text));
+        if (busy)
+            return;
+        busy = true;
+        appState.saveSSHConnectionFromView(isEdit ? editedAlias : "", aliasField.text, hostNameField.text,
+                                           userField.text, portField.text, remoteDirField.text);
     }
 
     // A refused delete leaves the editor open with the reason, like a refused save.
     function confirmDelete() {
         const alias = hostPendingDelete;
         hostPendingDelete = "";
-        show(appState.deleteSSHConnectionFromView(alias));
+        if (busy)
+            return;
+        busy = true;
+        appState.deleteSSHConnectionFromView(alias);
+    }
+
+    Connections {
+        target: editor.appState
+        function onSshConfigEditEnded(outcome: outcome) {
+            if (!editor.busy)
+                return;
+            editor.busy = false;
+            editor.show(outcome);
+        }
     }
 
     Component.onCompleted: load()
@@ -187,6 +205,7 @@ Item {
                 labelColor: Theme.withAlpha(Theme.red, 0.85)
                 minimumWidth: 86
                 minimumHeight: 34
+                enabled: !editor.busy
                 onClicked: editor.hostPendingDelete = editor.editedAlias
             }
             Item { Layout.fillWidth: true }
@@ -197,7 +216,7 @@ Item {
                 systemImage: "checkmark"
                 minimumWidth: 90
                 minimumHeight: 34
-                enabled: editor.canSave
+                enabled: editor.canSave && !editor.busy
                 onClicked: editor.save()
             }
         }

@@ -209,6 +209,8 @@ Item {
             findChild(editor, "hostNameField").text = "203.0.113.7";
             findChild(editor, "portField").text = "2222";
             mouseClick(findChild(editor, "saveButton"));
+            // The entry is written once OpenSSH has checked it, without holding up the window.
+            tryCompare(state, "statusText", "Added my-vps.");
             verify(fixture.sshConfigText.indexOf("Host my-vps\n    HostName 203.0.113.7\n    Port 2222\n") >= 0);
             compare(state.activePanel, "");
             compare(state.statusText, "Added my-vps.");
@@ -228,7 +230,9 @@ Item {
             compare(findChild(editor, "portField").text, "2222");
             findChild(editor, "hostNameField").text = "vps.example.org";
             mouseClick(findChild(editor, "saveButton"));
-            compare(state.statusText, "Saved vps.");
+            verify(editor.busy);
+            verify(!findChild(editor, "saveButton").enabled);
+            tryCompare(state, "statusText", "Saved vps.");
             verify(fixture.sshConfigText.indexOf("HostName vps.example.org") >= 0);
             compare(state.sshHosts, ["vps"]);
             compare(state.activePanel, "");
@@ -261,7 +265,7 @@ Item {
             state.showOutcome("Port must be a number.", false);
             const editor = openWindowWith("editHost", "vps");
             confirmDeleteIn(editor);
-            compare(state.statusText, "Deleted vps.");
+            tryCompare(state, "statusText", "Deleted vps.");
             compare(state.statusKind, "success");
             compare(state.sshHosts, []);
             compare(fixture.sshConfigText.indexOf("vps"), -1);
@@ -278,8 +282,8 @@ Item {
             fixture.writeHosts(["db"]);
             const config = fixture.sshConfigText;
             confirmDeleteIn(editor);
+            tryCompare(state, "statusKind", "error");
             compare(state.activePanel, "editHost");
-            compare(state.statusKind, "error");
             const message = findChild(editor, "localMessage");
             verify(message.visible);
             compare(message.text, state.statusText);
