@@ -44,7 +44,7 @@ SSHConnectionDetails SSHConfigEditor::connectionDetails(const QString& alias) co
 }
 
 QCoro::Task<SSHConfigEditor::Vetting> SSHConfigEditor::vet(QString original, QString edited,
-                                                            QString alias) const {
+                                                           QString alias) const {
     using Kind = OpenSSHConfigCheck::Verdict::Kind;
     const OpenSSHConfigCheck check(m_sshPath);
     const OpenSSHConfigCheck::Verdict verdict = co_await check.judge(edited, alias);
@@ -59,9 +59,9 @@ QCoro::Task<SSHConfigEditor::Vetting> SSHConfigEditor::vet(QString original, QSt
     co_return Vetting{OpenSSHConfigCheck::refusedMessage(verdict.reason), {}};
 }
 
-QCoro::Task<SSHConfigEditor::SaveOutcome> SSHConfigEditor::saveSSHConnection(
-    std::optional<QString> originalHost, QString alias, QString hostName, QString user, QString port,
-    QStringList knownHosts) const {
+QCoro::Task<SSHConfigEditor::SaveOutcome>
+SSHConfigEditor::saveSSHConnection(std::optional<QString> originalHost, QString alias, QString hostName,
+                                   QString user, QString port, QStringList knownHosts) const {
     if (originalHost)
         originalHost = originalHost->trimmed();
     alias = (originalHost && alias.trimmed() == *originalHost) ? *originalHost : sanitizeAlias(alias);

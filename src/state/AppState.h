@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LastUpload.h"
-#include "PendingUpload.h"
 #include "Outcome.h"
+#include "PendingUpload.h"
 #include "SSHConnectionDetails.h"
 #include "Settings.h"
 #include "UploadOutcome.h"

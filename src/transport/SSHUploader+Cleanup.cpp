@@ -32,8 +32,9 @@ QStringList tableFilterLines(const QString& marker) {
         // "No crontab yet" as cronie and Vixie cron ("no crontab for user"), the BSDs
         // ("crontab: no crontab for user") and BusyBox ("crontab: can't open 'user': No such
         // file or directory") say it.
-        QStringLiteral("  elif grep -q -e 'no crontab for ' -e \"can't open '.*': No such file or directory\" "
-                       "\"$work/error\"; then"),
+        QStringLiteral(
+            "  elif grep -q -e 'no crontab for ' -e \"can't open '.*': No such file or directory\" "
+            "\"$work/error\"; then"),
         QStringLiteral("    : >\"$work/old\""),
         QStringLiteral("  else"),
         QStringLiteral("    printf '%s\\n' ") + unreadableSignal,

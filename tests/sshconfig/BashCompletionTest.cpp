@@ -27,7 +27,8 @@ private:
         bash.setProcessEnvironment(environment);
         bash.start(QStringLiteral("bash"),
                    {QStringLiteral("--norc"), QStringLiteral("--noprofile"), QStringLiteral("-c"), script,
-                    QStringLiteral("bash"), QStringLiteral(FERRYWICK_SOURCE_DIR "/packaging/ferrywick.bash-completion")});
+                    QStringLiteral("bash"),
+                    QStringLiteral(FERRYWICK_SOURCE_DIR "/packaging/ferrywick.bash-completion")});
         if (!bash.waitForFinished(30000) || bash.exitCode() != 0)
             return {QStringLiteral("<bash failed: ") + QString::fromUtf8(bash.readAllStandardError()) + u'>'};
         return QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -39,10 +40,11 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("offered");
 
-        QTest::addRow("words of a Host line") << QByteArray("Host web db\nHostName x\n") << ""
-                                              << QStringList{"web", "db"};
+        QTest::addRow("words of a Host line")
+            << QByteArray("Host web db\nHostName x\n") << "" << QStringList{"web", "db"};
         QTest::addRow("Host=alias and spaced equals sign")
-            << QByteArray("Host=eq1\nHOST = eq2\n  host\tindented\n") << "" << QStringList{"eq1", "eq2", "indented"};
+            << QByteArray("Host=eq1\nHOST = eq2\n  host\tindented\n") << ""
+            << QStringList{"eq1", "eq2", "indented"};
         QTest::addRow("patterns, negations and comments left out")
             << QByteArray("Host a *.lan db? !b # c\n#Host d\n") << "" << QStringList{"a"};
         QTest::addRow("prefix") << QByteArray("Host web1 web2 db\n") << "we" << QStringList{"web1", "web2"};
@@ -67,10 +69,13 @@ private slots:
         const QString marker = home.filePath(QStringLiteral("ran"));
         const QByteArray path = marker.toUtf8();
         QVERIFY(TestFiles::write(home.filePath(QStringLiteral(".ssh/config")),
-                                 "Host good-box $(touch " + path + ".1) `touch " + path + ".2`\n"
-                                 "Host=x$(touch${IFS}" + path + ".3)\nHost ~root /*\n"));
+                                 "Host good-box $(touch " + path + ".1) `touch " + path +
+                                     ".2`\n"
+                                     "Host=x$(touch${IFS}" +
+                                     path + ".3)\nHost ~root /*\n"));
         for (const QString& typed : {QString(), QStringLiteral("g"), QStringLiteral("$(")}) {
-            const QStringList offered = complete(home.path(), {QStringLiteral("on"), QStringLiteral("--host"), typed});
+            const QStringList offered =
+                complete(home.path(), {QStringLiteral("on"), QStringLiteral("--host"), typed});
             QVERIFY2(!offered.isEmpty() || typed == u"$(", qPrintable(offered.join(u',')));
         }
         // bash has exited each time, so anything it ran has run.

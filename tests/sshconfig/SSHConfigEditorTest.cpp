@@ -4,8 +4,8 @@
 #include "SSHConfigHosts.h"
 #include "TestFiles.h"
 
-#include <QTemporaryDir>
 #include <QCoroTask>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -317,8 +317,8 @@ private slots:
             OpenSshOracle::resolve(m_path, QStringLiteral("zz-unlisted.lan")).accepted;
         const auto resolvedBefore = OpenSshOracle::resolveAll(m_path, probes);
 
-        const Outcome outcome = QCoro::waitFor(editor().saveSSHConnection(optionalHost(originalHost), typed[0], typed[1],
-                                                           typed[2], typed[3], knownHosts));
+        const Outcome outcome = QCoro::waitFor(editor().saveSSHConnection(
+            optionalHost(originalHost), typed[0], typed[1], typed[2], typed[3], knownHosts));
 
         QCOMPARE(outcome.message, message);
         QCOMPARE(outcome.saved, message.startsWith(u"Added ") || message.startsWith(u"Saved "));
@@ -362,8 +362,9 @@ private slots:
             << "Deleted a." << QByteArray("Match user root\n  User admin\n");
         QTest::addRow("CR LF kept") << QByteArray("Host a\r\n  Port 1\r\n\r\nHost b\r\n  Port 2\r\n") << "a"
                                     << "Deleted a." << QByteArray("\r\nHost b\r\n  Port 2\r\n");
-        QTest::addRow("no final line break stays so") << QByteArray("Host b\n  Port 2\nHost a\n  Port 1") << "a"
-                                                      << "Deleted a." << QByteArray("Host b\n  Port 2");
+        QTest::addRow("no final line break stays so")
+            << QByteArray("Host b\n  Port 2\nHost a\n  Port 1") << "a"
+            << "Deleted a." << QByteArray("Host b\n  Port 2");
         QTest::addRow("only entry") << QByteArray("Host a\n  Port 1\n") << "a"
                                     << "Deleted a." << QByteArray();
         QTest::addRow("Host= entry below stays")
@@ -376,8 +377,7 @@ private slots:
             << QByteArray("Host b\n  HostName 2\nHost pi # see backup\n  HostName p\n") << "pi"
             << "Deleted pi." << QByteArray("Host b\n  HostName 2\n");
         QTest::addRow("its Include lines go with it")
-            << QByteArray("Host a\n  HostName 1\n  Include ~/.ssh/none-such-*\n\nHost b\n  Port 2\n")
-            << "a"
+            << QByteArray("Host a\n  HostName 1\n  Include ~/.ssh/none-such-*\n\nHost b\n  Port 2\n") << "a"
             << "Deleted a." << QByteArray("\nHost b\n  Port 2\n");
         QTest::addRow("absent") << QByteArray("Host a\n") << "z"
                                 << "Could not find Host z in ~/.ssh/config." << QByteArray("Host a\n");
@@ -424,18 +424,14 @@ private slots:
     }
 
     // Files in the test HOME's ~/.ssh, where ssh looks for relative and "~" Include paths.
-    static QString homeSsh(const QString& name) {
-        return QDir::homePath() + QStringLiteral("/.ssh/") + name;
-    }
+    static QString homeSsh(const QString& name) { return QDir::homePath() + QStringLiteral("/.ssh/") + name; }
 
     static void writeIncluded(const QStringList& pathsAndTexts) {
         for (qsizetype i = 0; i + 1 < pathsAndTexts.size(); i += 2)
             QVERIFY(TestFiles::write(homeSsh(pathsAndTexts.at(i)), pathsAndTexts.at(i + 1).toUtf8()));
     }
 
-    void cleanupTestCase() {
-        QDir(QDir::homePath() + QStringLiteral("/.ssh")).removeRecursively();
-    }
+    void cleanupTestCase() { QDir(QDir::homePath() + QStringLiteral("/.ssh")).removeRecursively(); }
 
     void refusal_data() {
         QTest::addColumn<QByteArray>("config");
@@ -450,12 +446,14 @@ private slots:
             "above that line, then try again.");
         const QByteArray mac("Host a\n  HostName x\nHost c\n  UseKeychain yes\n");
         for (const char* operation : {"add", "edit", "delete"})
-            QTest::addRow("macOS option, %s", operation) << mac << QStringList() << operation << "h" << keychain;
+            QTest::addRow("macOS option, %s", operation)
+                << mac << QStringList() << operation << "h" << keychain;
         QTest::addRow("typo made by hand")
             << QByteArray("Host a\n  HostName x\nHost c\n  HostNmae y\n") << QStringList() << "edit"
             << "h"
             << "OpenSSH already refuses your SSH config as it is (~/.ssh/config: line 4: Bad configuration "
-               "option: hostnmae), so Ferrywick changed nothing. Correct or remove that line, then try again.";
+               "option: hostnmae), so Ferrywick changed nothing. Correct or remove that line, then try "
+               "again.";
         QTest::addRow("macOS option in an included file")
             << QByteArray("Include mac.d/*\nHost a\n  HostName x\n")
             << QStringList{"mac.d/keys", "AddKeysToAgent yes\nUseKeychain yes\n"} << "add"
@@ -469,7 +467,8 @@ private slots:
             << "h"
             << "Saved a.";
         QTest::addRow("the change itself")
-            << QByteArray("Host a\n  HostName x\n") << QStringList() << "edit" << "bad%z"
+            << QByteArray("Host a\n  HostName x\n") << QStringList() << "edit"
+            << "bad%z"
             << "OpenSSH would refuse ~/.ssh/config with this change (vdollar_percent_expand: unknown key "
                "%z), so it was left unchanged.";
     }
@@ -485,10 +484,12 @@ private slots:
 
         QString got;
         if (operation == u"add")
-            got = QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "b", hostName, "", "", {"a"})).message;
-        else if (operation == u"edit")
-            got = QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("a"), "a", hostName, "", "", {"a"}))
+            got = QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "b", hostName, "", "", {"a"}))
                       .message;
+        else if (operation == u"edit")
+            got =
+                QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("a"), "a", hostName, "", "", {"a"}))
+                    .message;
         else
             got = QCoro::waitFor(editor().deleteSSHConnection(QStringLiteral("a"))).message;
         QDir(homeSsh(QString())).removeRecursively();
@@ -506,22 +507,22 @@ private slots:
 
         const QString exec = QStringLiteral("Match exec \"touch MARKER\"\n  User x\n");
         QTest::addRow("in the file itself") << exec << QStringList() << "~/.ssh/config has";
-        QTest::addRow("negated, any case") << QString(exec).replace("Match exec", "MATCH !Exec")
-                                           << QStringList() << "~/.ssh/config has";
+        QTest::addRow("negated, any case")
+            << QString(exec).replace("Match exec", "MATCH !Exec") << QStringList() << "~/.ssh/config has";
         QTest::addRow("relative glob") << "Include conf.d/*.conf\n"
                                        << QStringList{"conf.d/a.conf", "User u\n", "conf.d/b.conf", exec}
                                        << "the included ~/.ssh/conf.d/b.conf has";
-        QTest::addRow("tilde") << "Include ~/.ssh/work\n" << QStringList{"work", exec}
-                               << "the included ~/.ssh/work has";
+        QTest::addRow("tilde") << "Include ~/.ssh/work\n"
+                               << QStringList{"work", exec} << "the included ~/.ssh/work has";
         QTest::addRow("absolute, quoted, second argument")
-            << "Include /nonexistent/x \"HOME_SSH/with space\"\n" << QStringList{"with space", exec}
-            << "the included ~/.ssh/with space has";
+            << "Include /nonexistent/x \"HOME_SSH/with space\"\n"
+            << QStringList{"with space", exec} << "the included ~/.ssh/with space has";
         QTest::addRow("nested, under a Host that does not apply")
-            << "Host other\n  Include outer\n" << QStringList{"outer", "Include inner.d/[a-c]\n",
-                                                             "inner.d/b", exec}
+            << "Host other\n  Include outer\n"
+            << QStringList{"outer", "Include inner.d/[a-c]\n", "inner.d/b", exec}
             << "the included ~/.ssh/inner.d/b has";
-        QTest::addRow("Include=path") << "Include=deep\n" << QStringList{"deep", exec}
-                                      << "the included ~/.ssh/deep has";
+        QTest::addRow("Include=path") << "Include=deep\n"
+                                      << QStringList{"deep", exec} << "the included ~/.ssh/deep has";
     }
 
     void matchExecIsNeverRunByTheCheck() {
@@ -539,10 +540,11 @@ private slots:
                              QStringLiteral(" a Match exec line, whose command the check would run.");
         QCOMPARE(QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "b", "h", "", "", {})).message,
                  "Added b." + note);
-        QCOMPARE(QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("b"), "b", "h2", "", "", {"b"}))
-                     .message,
-                 "Saved b." + note);
-        QCOMPARE(QCoro::waitFor(editor().deleteSSHConnection(QStringLiteral("b"))).message, "Deleted b." + note);
+        QCOMPARE(
+            QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("b"), "b", "h2", "", "", {"b"})).message,
+            "Saved b." + note);
+        QCOMPARE(QCoro::waitFor(editor().deleteSSHConnection(QStringLiteral("b"))).message,
+                 "Deleted b." + note);
         // Every check has ended (each was awaited), so a command it ran would have left the file.
         QVERIFY(!QFile::exists(marker));
         QVERIFY(QFile::exists(homeSsh(QString())) || included.isEmpty());
@@ -581,8 +583,9 @@ private slots:
                                 "Include common.d/*\n");
         QTest::addRow("entry with a glob Include")
             << config << "bastion-users"
-            << QByteArray("Host web\n    HostName 10.0.0.5\n\n\nHost db\n    HostName 10.0.0.7\n"
-                          "    Include ~/.ssh/db.conf\nHost cache\n    HostName 10.0.0.8\nInclude common.d/*\n");
+            << QByteArray(
+                   "Host web\n    HostName 10.0.0.5\n\n\nHost db\n    HostName 10.0.0.7\n"
+                   "    Include ~/.ssh/db.conf\nHost cache\n    HostName 10.0.0.8\nInclude common.d/*\n");
         QTest::addRow("entry with a ~ Include")
             << config << "db"
             << QByteArray("Host web\n    HostName 10.0.0.5\n\nHost bastion-users\n    HostName 10.0.0.6\n"
@@ -604,7 +607,8 @@ private slots:
         QVERIFY(TestFiles::write(m_path, config));
         const QStringList probes{"web", "bastion-users", "db", "cache", "zz-unlisted"};
         const auto before = OpenSshOracle::resolveAll(m_path, probes);
-        QCOMPARE(OpenSshOracle::option(before.value("bastion-users"), "proxyjump"), QStringLiteral("jumpbox"));
+        QCOMPARE(OpenSshOracle::option(before.value("bastion-users"), "proxyjump"),
+                 QStringLiteral("jumpbox"));
         QCOMPARE(OpenSshOracle::option(before.value("db"), "user"), QStringLiteral("postgres"));
 
         QCOMPARE(QCoro::waitFor(editor().deleteSSHConnection(host)).message, "Deleted " + host + ".");
@@ -624,8 +628,11 @@ private slots:
         QVERIFY(TestFiles::write(m_path, latin1));
         const QString refusal = SSHConfigEditor::notTextMessage();
 
-        QCOMPARE(QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("b"), "b", "new", "", "", {})).message, refusal);
-        QCOMPARE(QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "c", "h", "", "", {})).message, refusal);
+        QCOMPARE(
+            QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("b"), "b", "new", "", "", {})).message,
+            refusal);
+        QCOMPARE(QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "c", "h", "", "", {})).message,
+                 refusal);
         QCOMPARE(QCoro::waitFor(editor().deleteSSHConnection(QStringLiteral("b"))).message, refusal);
         QCOMPARE(TestFiles::read(m_path), latin1);
     }
@@ -637,11 +644,13 @@ private slots:
         QDir().mkpath(QFileInfo(m_path).absolutePath());
         QVERIFY(QFile::link(QStringLiteral("../dotfiles/ssh_config"), m_path));
 
-        QCOMPARE(QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("a"), "a", "new", "", "", {})).message,
-                 QStringLiteral("Saved a."));
+        QCOMPARE(
+            QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("a"), "a", "new", "", "", {})).message,
+            QStringLiteral("Saved a."));
         QCOMPARE(QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "b", "h", "", "", {"a"})).message,
                  QStringLiteral("Added b."));
-        QCOMPARE(QCoro::waitFor(editor().deleteSSHConnection(QStringLiteral("a"))).message, QStringLiteral("Deleted a."));
+        QCOMPARE(QCoro::waitFor(editor().deleteSSHConnection(QStringLiteral("a"))).message,
+                 QStringLiteral("Deleted a."));
 
         QVERIFY(QFileInfo(m_path).isSymLink());
         // The blank line before b separates entries and stays.

@@ -3,9 +3,9 @@
 #include "SSHConfigHosts.h"
 #include "TestFiles.h"
 
+#include <QCoroTask>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QCoroTask>
 #include <QTest>
 
 namespace {
@@ -155,13 +155,9 @@ private slots:
             QTest::addRow("batch %u", batch) << 20240613 + batch;
     }
 
-    void initTestCase() {
-        writeIncludedFiles();
-    }
+    void initTestCase() { writeIncludedFiles(); }
 
-    void cleanupTestCase() {
-        QDir(QDir::homePath() + QStringLiteral("/.ssh/fuzz.d")).removeRecursively();
-    }
+    void cleanupTestCase() { QDir(QDir::homePath() + QStringLiteral("/.ssh/fuzz.d")).removeRecursively(); }
 
     void editsTouchOnlyTheirEntry() {
         QFETCH(quint32, seed);
@@ -204,15 +200,16 @@ private slots:
             const bool present = adding || listed.contains(alias);
             const QString newAlias = !adding && random.bounded(3) == 0 ? QStringLiteral("renamed") : alias;
             if (deleting) {
-                const SSHConfigEditor::DeleteOutcome outcome = QCoro::waitFor(editor.deleteSSHConnection(alias));
+                const SSHConfigEditor::DeleteOutcome outcome =
+                    QCoro::waitFor(editor.deleteSSHConnection(alias));
                 QVERIFY2(outcome.deleted == present, qPrintable(context + outcome.message));
             } else if (adding) {
-                const SSHConfigEditor::SaveOutcome outcome =
-                    QCoro::waitFor(editor.saveSSHConnection(std::nullopt, alias, QStringLiteral("fuzz-host"), {}, {}, hosts));
+                const SSHConfigEditor::SaveOutcome outcome = QCoro::waitFor(editor.saveSSHConnection(
+                    std::nullopt, alias, QStringLiteral("fuzz-host"), {}, {}, hosts));
                 QVERIFY2(outcome.saved, qPrintable(context + outcome.message));
             } else {
-                const SSHConfigEditor::SaveOutcome outcome =
-                    QCoro::waitFor(editor.saveSSHConnection(alias, newAlias, QStringLiteral("fuzz-host"), {}, {}, {}));
+                const SSHConfigEditor::SaveOutcome outcome = QCoro::waitFor(
+                    editor.saveSSHConnection(alias, newAlias, QStringLiteral("fuzz-host"), {}, {}, {}));
                 QVERIFY2(outcome.saved == present, qPrintable(context + outcome.message));
             }
 

@@ -84,8 +84,10 @@ private slots:
             hosts.append({expected.at(i), ssh + expected.at(i + 1)});
         const QList<SSHConfigHosts::IncludedHost> listed = SSHConfigHosts::includedHosts(ssh + "config");
         QCOMPARE(listed, hosts);
-        const QHash<QString, QString> hostNames{{"config.d/work", "work-host"}, {"config.d/home", "home-host"},
-                                                {"tools", "tools-host"}, {"nested/deep", "deep-host"}};
+        const QHash<QString, QString> hostNames{{"config.d/work", "work-host"},
+                                                {"config.d/home", "home-host"},
+                                                {"tools", "tools-host"},
+                                                {"nested/deep", "deep-host"}};
         for (const SSHConfigHosts::IncludedHost& host : listed) {
             const OpenSshOracle::Resolution resolved = OpenSshOracle::resolve(ssh + "config", host.alias);
             QVERIFY(resolved.accepted);
