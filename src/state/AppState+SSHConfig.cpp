@@ -3,7 +3,24 @@
 #include "FileOpener.h"
 #include "SSHConfigEditor.h"
 #include "SSHConfigHosts.h"
+#include "SSHConfigIncludes.h"
 #include "SSHUploader.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const SSHConfigHosts::IncludedHost* findIncluded(const QList<SSHConfigHosts::IncludedHost>& hosts,
+                                                 const QString& alias) {
+    const auto found =
+        std::find_if(hosts.begin(), hosts.end(),
+                     [&alias](const SSHConfigHosts::IncludedHost& host) { return host.alias == alias; });
+    return found == hosts.end() ? nullptr : &*found;
+}
+
+} // namespace
 
 SSHConnectionDetails AppState::connectionDetails(const QString& aliasText) {
     const QString alias = aliasText.trimmed();
@@ -86,6 +103,30 @@ Outcome AppState::openSSHConfig() {
     const QString path = SSHConfigEditor(m_sshConfigPath).ensureSSHConfig();
     if (!m_fileOpener.open(path))
         return Outcome::failure(QStringLiteral("Could not open %1.").arg(path));
+    return Outcome::success(QString());
+}
+
+bool AppState::hasHost(const QString& alias) const {
+    return m_sshHosts.contains(alias) || findIncluded(m_includedHosts, alias);
+}
+
+QString AppState::includedHostFile(const QString& alias) const {
+    const SSHConfigHosts::IncludedHost* host = findIncluded(m_includedHosts, alias.trimmed());
+    return host ? SSHConfigIncludes::displayPath(host->file) : QString();
+}
+
+Outcome AppState::openIncludedHostFile(const QString& alias) {
+    const SSHConfigHosts::IncludedHost* host = findIncluded(m_includedHosts, alias.trimmed());
+    if (!host)
+        return Outcome::failure(
+            QStringLiteral("\u201c%1\u201d is not a host of an included file.").arg(alias));
+    const QString path = host->file;
+    if (!QFileInfo(path).isFile())
+        return Outcome::failure(QStringLiteral("%1 is no longer there. Reload the hosts.")
+                                    .arg(SSHConfigIncludes::displayPath(path)));
+    if (!m_fileOpener.open(path))
+        return Outcome::failure(
+            QStringLiteral("Could not open %1.").arg(SSHConfigIncludes::displayPath(path)));
     return Outcome::success(QString());
 }
 

@@ -3,6 +3,7 @@
 #include "LastUpload.h"
 #include "Outcome.h"
 #include "PendingUpload.h"
+#include "SSHConfigHosts.h"
 #include "SSHConnectionDetails.h"
 #include "Settings.h"
 #include "UploadOutcome.h"
@@ -44,6 +45,8 @@ class AppState : public QObject {
     Q_PROPERTY(Outcome testResult READ testResult NOTIFY testResultChanged)
     Q_PROPERTY(bool isTestingConnection READ isTestingConnection NOTIFY isTestingConnectionChanged)
     Q_PROPERTY(QStringList sshHosts READ sshHosts WRITE setSshHosts NOTIFY sshHostsChanged)
+    // [{alias, file, displayFile}] of the hosts that files included by the config define.
+    Q_PROPERTY(QVariantList includedHosts READ includedHostsVariant NOTIFY includedHostsChanged)
     Q_PROPERTY(QString activePanel READ activePanelName NOTIFY activePanelChanged)
     Q_PROPERTY(QString activePanelHost READ activePanelHost NOTIFY activePanelChanged)
     Q_PROPERTY(
@@ -83,6 +86,9 @@ public:
     const Outcome& testResult() const { return m_testResult; }
     bool isTestingConnection() const { return m_isTestingConnection; }
     const QStringList& sshHosts() const { return m_sshHosts; }
+    const QList<SSHConfigHosts::IncludedHost>& includedHosts() const { return m_includedHosts; }
+    // A host of the config or of a file it includes: one that can be picked.
+    bool hasHost(const QString& alias) const;
     const std::optional<ActivePanel>& activePanel() const { return m_activePanel; }
     AppPage selectedPage() const { return m_selectedPage; }
     const QHash<QString, ReadinessStatus>& readinessByHost() const { return m_readinessByHost; }
@@ -103,6 +109,7 @@ public:
     void setStatusText(const QString& text);
     void setStatus(const QString& text, StatusKind kind);
     void setSshHosts(const QStringList& hosts);
+    void setIncludedHosts(const QList<SSHConfigHosts::IncludedHost>& hosts);
     void setActivePanel(const std::optional<ActivePanel>& panel);
     void setSelectedPage(AppPage page);
 
@@ -119,10 +126,15 @@ public:
     Q_INVOKABLE void applyCleanupPolicy();
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
     Q_INVOKABLE void reloadHosts();
-    // Creates ~/.ssh/config when missing and opens it in the user's editor.
     // Opens ~/.ssh/config (created if missing) in the desktop's editor; the outcome is for
     // the view to show where the user asked.
     Q_INVOKABLE Outcome openSSHConfig();
+    // The included file that defines the alias, for the user to read ("~" for the home
+    // folder); empty for any other alias.
+    Q_INVOKABLE QString includedHostFile(const QString& alias) const;
+    // Opens the included file that defines the alias in the desktop's editor. Only files of
+    // the listed included hosts are opened, and none is created.
+    Q_INVOKABLE Outcome openIncludedHostFile(const QString& alias);
     // The status line for the outcome of something done in the window, in its kind.
     Q_INVOKABLE void showOutcome(const QString& message, bool ok);
     // The remote folder uploads for that host go to (views read `settings` too, to follow changes).
@@ -169,6 +181,7 @@ signals:
     void testResultChanged();
     void isTestingConnectionChanged();
     void sshHostsChanged();
+    void includedHostsChanged();
     void activePanelChanged();
     void selectedPageChanged();
     void readinessByHostChanged();
@@ -237,6 +250,7 @@ private:
     QString statusKindName() const { return toName(m_statusKind); }
     QVariant lastUploadVariant() const;
     QVariantList recentUploadsVariant() const;
+    QVariantList includedHostsVariant() const;
     QString activePanelName() const;
     QString activePanelHost() const;
     QString selectedPageName() const { return toName(m_selectedPage); }
@@ -264,6 +278,7 @@ private:
     Outcome m_testResult;
     bool m_isTestingConnection = false;
     QStringList m_sshHosts;
+    QList<SSHConfigHosts::IncludedHost> m_includedHosts;
     std::optional<ActivePanel> m_activePanel;
     AppPage m_selectedPage = AppPage::paste;
     QHash<QString, ReadinessStatus> m_readinessByHost;

@@ -7,7 +7,7 @@ import "Format.js" as Format
 
 // Adds or edits one Host entry of ~/.ssh/config. The input stays until a save or a
 // delete succeeds; a failure stays in view here, and every outcome also goes to
-// the status line.
+// the status line. A host of an included file is shown read-only.
 Item {
     id: editor
 
@@ -26,10 +26,16 @@ Item {
     signal outcomePosted(string message, bool ok)
 
     readonly property bool isEdit: mode === "edit"
+    // Set when the edited host comes from a file the config includes; read again on a reload.
+    readonly property string includedFile: isEdit && appState.includedHosts ? appState.includedHostFile(editedAlias) : ""
+    readonly property bool readOnly: includedFile !== ""
     readonly property bool canSave: Format.trimmed(aliasField.text) !== "" && Format.trimmed(hostNameField.text) !== ""
 
     function focusFirst() {
-        aliasField.forceActiveFocus(Qt.TabFocusReason);
+        if (readOnly)
+            includedNotice.focusFirst();
+        else
+            aliasField.forceActiveFocus(Qt.TabFocusReason);
     }
 
     function saveIfAllowed() {
@@ -38,6 +44,8 @@ Item {
     }
 
     function load() {
+        if (readOnly)
+            return;
         if (isEdit) {
             const details = appState.connectionDetailsMap(editedAlias);
             aliasField.text = details.alias || "";
@@ -60,6 +68,15 @@ Item {
         outcomePosted(result.message, result.ok);
         if (result.ok)
             closeRequested();
+    }
+
+    // Only a failure is posted: opening the file leaves the status line as it was.
+    function openIncludedFile() {
+        const result = appState.openIncludedHostFile(editedAlias);
+        localMessage = result.ok ? "" : result.message;
+        messageIsSuccess = result.ok;
+        if (!result.ok)
+            outcomePosted(result.message, false);
     }
 
     function save() {
@@ -112,13 +129,13 @@ Item {
                 spacing: 4
                 Text {
                     objectName: "editorTitle"
-                    text: editor.isEdit ? "Edit SSH Connection" : "Add SSH Connection"
+                    text: editor.readOnly ? "SSH Connection" : (editor.isEdit ? "Edit SSH Connection" : "Add SSH Connection")
                     font.pointSize: Theme.title2Size
                     font.weight: Font.DemiBold
                     color: "white"
                 }
                 Text {
-                    text: "SSH config entry and upload folder"
+                    text: editor.readOnly ? "From an included file" : "SSH config entry and upload folder"
                     font.pointSize: Theme.bodySize
                     color: Theme.white(Theme.panelTextOpacity)
                 }
@@ -130,8 +147,19 @@ Item {
             }
         }
 
+        IncludedHostNotice {
+            id: includedNotice
+            objectName: "includedHostNotice"
+            Layout.fillWidth: true
+            visible: editor.readOnly
+            alias: editor.editedAlias
+            file: editor.includedFile
+            onOpenRequested: editor.openIncludedFile()
+        }
+
         ColumnLayout {
             Layout.fillWidth: true
+            visible: !editor.readOnly
             spacing: 10
             DarkTextField {
                 id: aliasField
@@ -177,6 +205,7 @@ Item {
 
         Text {
             Layout.fillWidth: true
+            visible: !editor.readOnly
             text: "Remote folder is per host. Leave it as the default unless this VPS needs a different path."
             font.pointSize: Theme.calloutSize
             color: Theme.white(Theme.panelTextOpacity)
@@ -195,6 +224,7 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
+            visible: !editor.readOnly
             BorderedButton {
                 objectName: "deleteButton"
                 visible: editor.isEdit

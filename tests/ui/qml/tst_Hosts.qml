@@ -293,6 +293,113 @@ Item {
             compare(fixture.sshConfigText, config);
         }
 
+        function test_includedHostsListedWithTheirFile() {
+            fixture.writeHosts(["vps", "db"]);
+            const file = fixture.writeIncludedHosts("work", ["web2", "build"]);
+            const config = fixture.sshConfigText;
+            const page = createTemporaryObject(hostsPage, root, { "appState": state });
+            compare(findChild(page, "hostRows").count, 2);
+            const rows = findChild(page, "includedHostRows");
+            compare(rows.count, 2);
+            // Sorted by name, each marked with the file it comes from.
+            compare(rows.itemAt(0).alias, "build");
+            compare(rows.itemAt(1).alias, "web2");
+            for (let i = 0; i < rows.count; ++i) {
+                const mark = findChild(rows.itemAt(i), "sourceFileText");
+                verify(mark.visible);
+                compare(mark.text, "From " + file);
+                verify(findChild(rows.itemAt(i), "selectButton").Accessible.description.indexOf(file) >= 0);
+                compare(findChild(rows.itemAt(i), "editButton").Accessible.name, "Show host " + rows.itemAt(i).alias);
+            }
+            verify(!findChild(findChild(page, "hostRows").itemAt(0), "sourceFileText").visible);
+            compare(findChild(findChild(page, "hostRows").itemAt(0), "editButton").Accessible.name, "Edit host db");
+            // Picked like any host.
+            state.selectedPage = "hosts";
+            mouseClick(findChild(rows.itemAt(1), "selectButton"));
+            compare(state.settings.host, "web2");
+            compare(state.selectedPage, "paste");
+            compare(fixture.sshConfigText, config);
+        }
+
+        function test_onlyIncludedHostsIsNotEmpty() {
+            fixture.writeHosts([]);
+            fixture.writeIncludedHosts("work", ["web2"]);
+            const page = createTemporaryObject(hostsPage, root, { "appState": state });
+            compare(findChild(page, "hostRows").count, 0);
+            compare(findChild(page, "includedHostRows").count, 1);
+            const picker = openWindowWith("hostPicker");
+            compare(choices(picker).length, 1);
+            compare(findChild(lastView, "hostCardTitle").text, "Choose SSH host");
+        }
+
+        function test_pickerOffersIncludedHosts_data() {
+            return [
+                { "tag": "list", "own": 2, "grid": false },
+                { "tag": "grid", "own": 6, "grid": true }
+            ];
+        }
+
+        function test_pickerOffersIncludedHosts(data) {
+            fixture.writeHosts(aliases(data.own));
+            const file = fixture.writeIncludedHosts("work", ["zz-included"]);
+            const picker = openWindowWith("hostPicker");
+            compare(findChild(picker, "hostGrid").visible, data.grid);
+            const offered = choices(picker);
+            compare(offered.length, data.own + 1);
+            // The config's own hosts first, then the included ones.
+            const included = offered[data.own];
+            compare(included.Accessible.name, "zz-included");
+            compare(included.Accessible.description, "From " + file);
+            const mark = findChild(included, "sourceFileText");
+            verify(mark.visible);
+            compare(mark.text, "From " + file);
+            verify(!findChild(offered[0], "sourceFileText").visible);
+            mouseClick(included);
+            compare(state.settings.host, "zz-included");
+            compare(state.activePanel, "");
+        }
+
+        function test_includedHostIsReadOnlyInEditor() {
+            const file = fixture.writeIncludedHosts("work", ["web2"]);
+            const config = fixture.sshConfigText;
+            const page = createTemporaryObject(hostsPage, root, { "appState": state });
+            mouseClick(findChild(findChild(page, "includedHostRows").itemAt(0), "editButton"));
+            compare(state.activePanel, "editHost");
+            compare(state.activePanelHost, "web2");
+            const editor = openWindowWith("editHost", "web2");
+            verify(editor.readOnly);
+            compare(findChild(editor, "editorTitle").text, "SSH Connection");
+            const notice = findChild(editor, "includedHostNotice");
+            verify(notice.visible);
+            verify(findChild(notice, "includedHostText").text.indexOf(file) >= 0);
+            for (const name of ["aliasField", "hostNameField", "remoteDirField", "saveButton", "deleteButton"])
+                verify(!findChild(editor, name).visible, name);
+            const open = findChild(editor, "openIncludedFileButton");
+            compare(open.Accessible.name, "Open " + file);
+            tryVerify(() => open.activeFocus);
+            mouseClick(open);
+            compare(fixture.openedFiles, [file]);
+            verify(!findChild(editor, "localMessage").visible);
+            compare(state.activePanel, "editHost");
+            fixture.fileOpenFails = true;
+            mouseClick(open);
+            const message = findChild(editor, "localMessage");
+            verify(message.visible);
+            compare(message.text, "Could not open " + file + ".");
+            compare(state.statusText, message.text);
+            compare(state.statusKind, "error");
+            compare(fixture.sshConfigText, config);
+        }
+
+        function test_configHostKeepsTheForm() {
+            fixture.writeIncludedHosts("work", ["web2"]);
+            const editor = openWindowWith("editHost", "vps");
+            verify(!editor.readOnly);
+            verify(!findChild(editor, "includedHostNotice").visible);
+            verify(findChild(editor, "aliasField").visible);
+            compare(findChild(editor, "hostNameField").text, "vps.example.net");
+        }
+
         function test_menuFieldReports_data() {
             return [
                 { "tag": "choose host", "item": "chooseHostItem", "index": 0, "host": "" },
