@@ -43,10 +43,25 @@ SSHConnectionDetails SSHConfigEditor::connectionDetails(const QString& alias) co
     return detailsFromBlock(name, *block);
 }
 
-SSHConfigEditor::SaveOutcome SSHConfigEditor::saveSSHConnection(std::optional<QString> originalHost,
-                                                                QString alias, QString hostName, QString user,
-                                                                QString port,
-                                                                const QStringList& knownHosts) const {
+QCoro::Task<SSHConfigEditor::Vetting> SSHConfigEditor::vet(QString original, QString edited,
+                                                           QString alias) const {
+    using Kind = OpenSSHConfigCheck::Verdict::Kind;
+    const OpenSSHConfigCheck check(m_sshPath);
+    const OpenSSHConfigCheck::Verdict verdict = co_await check.judge(edited, alias);
+    if (verdict.kind == Kind::notRun)
+        co_return Vetting{std::nullopt, u' ' + OpenSSHConfigCheck::notRunSentence(verdict.reason)};
+    if (verdict.kind == Kind::accepted)
+        co_return Vetting{};
+    // Blaming the edit for a line the user wrote long ago would send them looking in the wrong place.
+    const OpenSSHConfigCheck::Verdict before = co_await check.judge(original, alias);
+    if (before.kind == Kind::refused)
+        co_return Vetting{OpenSSHConfigCheck::alreadyRefusedMessage(before.reason), {}};
+    co_return Vetting{OpenSSHConfigCheck::refusedMessage(verdict.reason), {}};
+}
+
+QCoro::Task<SSHConfigEditor::SaveOutcome>
+SSHConfigEditor::saveSSHConnection(std::optional<QString> originalHost, QString alias, QString hostName,
+                                   QString user, QString port, QStringList knownHosts) const {
     if (originalHost)
         originalHost = originalHost->trimmed();
     alias = (originalHost && alias.trimmed() == *originalHost) ? *originalHost : sanitizeAlias(alias);
@@ -58,44 +73,45 @@ SSHConfigEditor::SaveOutcome SSHConfigEditor::saveSSHConnection(std::optional<QS
     };
 
     if (alias.isEmpty() || hostName.isEmpty())
-        return refuse(QStringLiteral("Name and server are required."));
+        co_return refuse(QStringLiteral("Name and server are required."));
     if ((!originalHost || *originalHost != alias) && knownHosts.contains(alias))
-        return refuse(QStringLiteral("A Host named ") + alias + QStringLiteral(" already exists."));
+        co_return refuse(QStringLiteral("A Host named ") + alias + QStringLiteral(" already exists."));
     if (!port.isEmpty() && !isPortNumber(port))
-        return refuse(QStringLiteral("Port must be a whole number from 1 to 65535."));
+        co_return refuse(QStringLiteral("Port must be a whole number from 1 to 65535."));
     // OpenSSH refuses the whole file over a value it cannot read, and a line break would
     // start a config line the user never typed.
     if (!isSingleWord(hostName))
-        return refuse(QStringLiteral("Server must be one word, without spaces or quote characters."));
+        co_return refuse(QStringLiteral("Server must be one word, without spaces or quote characters."));
     if (!isSingleWord(user))
-        return refuse(QStringLiteral("User must be one word, without spaces or quote characters."));
+        co_return refuse(QStringLiteral("User must be one word, without spaces or quote characters."));
 
     SSHConfigFile file(ensureSSHConfig());
     const bool readable = file.read();
     if (readable && !file.isText())
-        return refuse(notTextMessage());
-    const OpenSSHConfigCheck check(m_sshPath);
+        co_return refuse(notTextMessage());
     const SSHConfigLines config = SSHConfigLines::split(file.text());
 
     if (originalHost) {
         const std::optional<SSHHostBlock> block = hostBlock(*originalHost, config.lines);
         if (!block)
-            return refuse(notFoundMessage(*originalHost));
+            co_return refuse(notFoundMessage(*originalHost));
         const QString newBlock = sshConfigBlock(alias, hostName, user, port, block->lines);
         const QString edited = withBlockReplaced(config, *block, *originalHost, newBlock).join();
-        if (const std::optional<QString> rejection = check.rejection(edited, alias))
-            return refuse(*rejection);
+        const Vetting vetting = co_await vet(file.text(), edited, alias);
+        if (vetting.refusal)
+            co_return refuse(*vetting.refusal);
         if (const std::optional<QString> error = file.write(edited))
-            return refuse(*error);
-        return {QStringLiteral("Saved ") + alias + u'.', true, alias};
+            co_return refuse(*error);
+        co_return SaveOutcome{QStringLiteral("Saved ") + alias + u'.' + vetting.note, true, alias};
     }
 
     // Adding needs what is there: an atomic write replaces the whole file.
     if (!readable)
-        return refuse(QStringLiteral("Could not read ~/.ssh/config."));
+        co_return refuse(QStringLiteral("Could not read ~/.ssh/config."));
     const QString newline = config.newline();
     const QStringList blockLines = sshConfigBlock(alias, hostName, user, port).split(u'\n');
     std::optional<QString> error;
+    QString note;
     if (const std::optional<qsizetype> at = insertionLine(alias, config.lines)) {
         SSHConfigLines added;
         for (qsizetype i = 0; i < *at; ++i)
@@ -109,39 +125,44 @@ SSHConfigEditor::SaveOutcome SSHConfigEditor::saveSSHConnection(std::optional<QS
             added.append(config.lines.at(i), config.breaks.at(i));
         added.finishLike(config);
         const QString text = added.join();
-        if (const std::optional<QString> rejection = check.rejection(text, alias))
-            return refuse(*rejection);
+        const Vetting vetting = co_await vet(file.text(), text, alias);
+        if (vetting.refusal)
+            co_return refuse(*vetting.refusal);
+        note = vetting.note;
         error = file.write(text);
     } else {
         const QString addition = newline + blockLines.join(newline) + newline;
-        if (const std::optional<QString> rejection = check.rejection(file.text() + addition, alias))
-            return refuse(*rejection);
+        const Vetting vetting = co_await vet(file.text(), file.text() + addition, alias);
+        if (vetting.refusal)
+            co_return refuse(*vetting.refusal);
+        note = vetting.note;
         // The bytes as read, so nothing of the existing text is touched.
         error = file.writeBytes(file.bytes() + addition.toUtf8());
     }
     if (error)
-        return refuse(*error);
-    return {QStringLiteral("Added ") + alias + u'.', true, alias};
+        co_return refuse(*error);
+    co_return SaveOutcome{QStringLiteral("Added ") + alias + u'.' + note, true, alias};
 }
 
-SSHConfigEditor::DeleteOutcome SSHConfigEditor::deleteSSHConnection(const QString& host) const {
+QCoro::Task<SSHConfigEditor::DeleteOutcome> SSHConfigEditor::deleteSSHConnection(QString host) const {
     const QString alias = host.trimmed();
     if (alias.isEmpty())
-        return {QStringLiteral("No host selected."), false};
+        co_return DeleteOutcome{QStringLiteral("No host selected."), false};
     SSHConfigFile file(ensureSSHConfig());
     if (!file.read() || !file.existed())
-        return {QStringLiteral("Could not read ~/.ssh/config."), false};
+        co_return DeleteOutcome{QStringLiteral("Could not read ~/.ssh/config."), false};
     if (!file.isText())
-        return {notTextMessage(), false};
+        co_return DeleteOutcome{notTextMessage(), false};
     const std::optional<SSHConfigLines> kept = withHostRemoved(SSHConfigLines::split(file.text()), alias);
     if (!kept)
-        return {notFoundMessage(alias), false};
+        co_return DeleteOutcome{notFoundMessage(alias), false};
     const QString text = kept->join();
-    if (const std::optional<QString> rejection = OpenSSHConfigCheck(m_sshPath).rejection(text, alias))
-        return {*rejection, false};
+    const Vetting vetting = co_await vet(file.text(), text, alias);
+    if (vetting.refusal)
+        co_return DeleteOutcome{*vetting.refusal, false};
     if (const std::optional<QString> error = file.write(text))
-        return {*error, false};
-    return {QStringLiteral("Deleted ") + alias + u'.', true};
+        co_return DeleteOutcome{*error, false};
+    co_return DeleteOutcome{QStringLiteral("Deleted ") + alias + u'.' + vetting.note, true};
 }
 
 QString SSHConfigEditor::sanitizeAlias(const QString& alias) {
@@ -272,7 +293,7 @@ std::optional<SSHConfigLines> SSHConfigEditor::withHostRemoved(const SSHConfigLi
         if (shared)
             result.append(remaining, config.breaks.at(i));
         for (qsizetype j = i + 1; j < end; ++j) {
-            if (shared || directive(config.lines.at(j)).keyword == QLatin1String("include"))
+            if (shared)
                 result.append(config.lines.at(j), config.breaks.at(j));
         }
         i = end;

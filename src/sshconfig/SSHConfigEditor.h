@@ -5,6 +5,7 @@
 #include "SSHConnectionDetails.h"
 #include "SSHHostBlock.h"
 
+#include <QCoroTask>
 #include <QStringList>
 #include <optional>
 
@@ -12,7 +13,9 @@
 // user's ~/.ssh/config). HostName, User and Port are managed here; every other line
 // of an entry is carried over. Nothing is written that OpenSSH's own parser refuses.
 // Results are finished sentences for the user: success begins with "Added ", "Saved "
-// or "Deleted ", every failure differently.
+// or "Deleted ", every failure differently. A success on which OpenSSH's check could not
+// run says so in a second sentence. Saving and deleting wait for that check without
+// blocking the thread; the file is written only if nobody changed it meanwhile.
 class SSHConfigEditor {
 public:
     struct SaveOutcome {
@@ -46,13 +49,14 @@ public:
     // A name typed anew is cleaned; the name of an edited entry left as it was is kept
     // exactly, so the user's own "ssh name" keeps working. A new entry goes before the
     // first Host or Match section that could also apply to it, so its values win.
-    SaveOutcome saveSSHConnection(std::optional<QString> originalHost, QString alias, QString hostName,
-                                  QString user, QString port, const QStringList& knownHosts) const;
+    QCoro::Task<SaveOutcome> saveSSHConnection(std::optional<QString> originalHost, QString alias,
+                                               QString hostName, QString user, QString port,
+                                               QStringList knownHosts) const;
 
     // Removes the alias from every Host line naming it; an entry naming only this alias
-    // goes, except its Include lines. Blank lines and comments after its last setting
-    // (the next entry's heading) stay.
-    DeleteOutcome deleteSSHConnection(const QString& host) const;
+    // goes whole, its Include lines too (they apply only while its Host line matches).
+    // Blank lines and comments after its last setting (the next entry's heading) stay.
+    QCoro::Task<DeleteOutcome> deleteSSHConnection(QString host) const;
 
     static QString sanitizeAlias(const QString& alias);
     // Decimal digits only, 1 to 65535: what OpenSSH accepts as a Port.
@@ -86,6 +90,15 @@ public:
     static QString notFoundMessage(const QString& alias);
 
 private:
+    struct Vetting {
+        std::optional<QString> refusal;
+        // For the success message: empty, or a sentence saying the check did not run.
+        QString note;
+    };
+    // OpenSSH's verdict on edited; original is the file as it is, which OpenSSH may
+    // already refuse on its own.
+    QCoro::Task<Vetting> vet(QString original, QString edited, QString alias) const;
+
     QString m_path;
     QString m_sshPath;
 };

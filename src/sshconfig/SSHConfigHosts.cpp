@@ -1,12 +1,14 @@
 #include "SSHConfigHosts.h"
 
 #include "SSHConfigDirective.h"
+#include "SSHConfigIncludes.h"
 #include "SSHConfigLines.h"
 #include "Text.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -43,6 +45,34 @@ QStringList aliases(const QString& configText) {
         }
     }
     sortLikeFileNames(result);
+    return result;
+}
+
+QList<IncludedHost> includedHosts(const QString& configPath) {
+    QFile file(configPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text;
+    if (!Text::decodeUtf8Strict(file.readAll(), &text) || file.error() != QFileDevice::NoError)
+        return {};
+    QStringList taken = aliases(text);
+    QStringList names;
+    QHash<QString, QString> fileOf;
+    for (const SSHConfigIncludes::File& included : SSHConfigIncludes::follow(text).files) {
+        if (!included.unconditional)
+            continue;
+        for (const QString& alias : aliases(included.text)) {
+            if (taken.contains(alias))
+                continue;
+            taken.append(alias);
+            names.append(alias);
+            fileOf.insert(alias, included.path);
+        }
+    }
+    sortLikeFileNames(names);
+    QList<IncludedHost> result;
+    for (const QString& name : names)
+        result.append({name, fileOf.value(name)});
     return result;
 }
 

@@ -18,6 +18,20 @@ QStringList load(const QString& configPath);
 // The aliases of one config text, in the same order and with the same rules.
 QStringList aliases(const QString& configText);
 
+// An alias that a file included by the config defines (read-only for Ferrywick).
+struct IncludedHost {
+    QString alias;
+    // Absolute path of the file whose Host line names it.
+    QString file;
+
+    bool operator==(const IncludedHost&) const = default;
+};
+
+// The aliases of the files the config includes, followed as ssh follows Include, and only
+// from files whose settings can apply (not under a Host or Match of one host). Aliases the
+// config itself lists, or an earlier included file, are left out. Sorted like load().
+QList<IncludedHost> includedHosts(const QString& configPath);
+
 // Stable sort in the order file managers use for names.
 void sortLikeFileNames(QStringList& names);
 

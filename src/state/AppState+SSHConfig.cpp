@@ -3,7 +3,24 @@
 #include "FileOpener.h"
 #include "SSHConfigEditor.h"
 #include "SSHConfigHosts.h"
+#include "SSHConfigIncludes.h"
 #include "SSHUploader.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const SSHConfigHosts::IncludedHost* findIncluded(const QList<SSHConfigHosts::IncludedHost>& hosts,
+                                                 const QString& alias) {
+    const auto found =
+        std::find_if(hosts.begin(), hosts.end(),
+                     [&alias](const SSHConfigHosts::IncludedHost& host) { return host.alias == alias; });
+    return found == hosts.end() ? nullptr : &*found;
+}
+
+} // namespace
 
 SSHConnectionDetails AppState::connectionDetails(const QString& aliasText) {
     const QString alias = aliasText.trimmed();
@@ -12,14 +29,14 @@ SSHConnectionDetails AppState::connectionDetails(const QString& aliasText) {
     return details;
 }
 
-Outcome AppState::saveSSHConnection(std::optional<QString> originalHost, const QString& alias,
-                                    const QString& hostName, const QString& user, const QString& port,
-                                    const QString& remoteDir) {
+QCoro::Task<Outcome> AppState::saveSSHConnection(std::optional<QString> originalHost, QString alias,
+                                                 QString hostName, QString user, QString port,
+                                                 QString remoteDir) {
     const SSHConfigEditor editor(m_sshConfigPath);
     const SSHConfigEditor::SaveOutcome outcome =
-        editor.saveSSHConnection(originalHost, alias, hostName, user, port, m_sshHosts);
+        co_await editor.saveSSHConnection(originalHost, alias, hostName, user, port, m_sshHosts);
     if (!outcome.saved)
-        return Outcome::failure(outcome.message);
+        co_return Outcome::failure(outcome.message);
 
     // The entry may now name another server or account: the shared connection and the home
     // folder learnt through it belong to the old one.
@@ -38,15 +55,15 @@ Outcome AppState::saveSSHConnection(std::optional<QString> originalHost, const Q
     setRemoteDir(folder.isEmpty() ? m_settings.remoteDir : folder, outcome.alias);
     reloadHosts();
     selectHost(outcome.alias);
-    return Outcome::success(outcome.message);
+    co_return Outcome::success(outcome.message);
 }
 
-Outcome AppState::deleteSSHConnection(const QString& hostText) {
+QCoro::Task<Outcome> AppState::deleteSSHConnection(QString hostText) {
     const QString alias = hostText.trimmed();
-    const SSHConfigEditor::DeleteOutcome outcome =
-        SSHConfigEditor(m_sshConfigPath).deleteSSHConnection(alias);
+    const SSHConfigEditor editor(m_sshConfigPath);
+    const SSHConfigEditor::DeleteOutcome outcome = co_await editor.deleteSSHConnection(alias);
     if (!outcome.deleted)
-        return Outcome::failure(outcome.message);
+        co_return Outcome::failure(outcome.message);
 
     const Settings before = m_settings;
     Settings updated = m_settings;
@@ -64,7 +81,7 @@ Outcome AppState::deleteSSHConnection(const QString& hostText) {
         setLastUpload(std::nullopt);
     }
     reloadHosts();
-    return Outcome::success(outcome.message);
+    co_return Outcome::success(outcome.message);
 }
 
 void AppState::setRemoteDir(const QString& remoteDir, const QString& alias) {
@@ -86,6 +103,30 @@ Outcome AppState::openSSHConfig() {
     const QString path = SSHConfigEditor(m_sshConfigPath).ensureSSHConfig();
     if (!m_fileOpener.open(path))
         return Outcome::failure(QStringLiteral("Could not open %1.").arg(path));
+    return Outcome::success(QString());
+}
+
+bool AppState::hasHost(const QString& alias) const {
+    return m_sshHosts.contains(alias) || findIncluded(m_includedHosts, alias);
+}
+
+QString AppState::includedHostFile(const QString& alias) const {
+    const SSHConfigHosts::IncludedHost* host = findIncluded(m_includedHosts, alias.trimmed());
+    return host ? SSHConfigIncludes::displayPath(host->file) : QString();
+}
+
+Outcome AppState::openIncludedHostFile(const QString& alias) {
+    const SSHConfigHosts::IncludedHost* host = findIncluded(m_includedHosts, alias.trimmed());
+    if (!host)
+        return Outcome::failure(
+            QStringLiteral("\u201c%1\u201d is not a host of an included file.").arg(alias));
+    const QString path = host->file;
+    if (!QFileInfo(path).isFile())
+        return Outcome::failure(QStringLiteral("%1 is no longer there. Reload the hosts.")
+                                    .arg(SSHConfigIncludes::displayPath(path)));
+    if (!m_fileOpener.open(path))
+        return Outcome::failure(
+            QStringLiteral("Could not open %1.").arg(SSHConfigIncludes::displayPath(path)));
     return Outcome::success(QString());
 }
 

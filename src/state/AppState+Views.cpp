@@ -2,6 +2,7 @@
 
 #include "Record.h"
 #include "SSHConfigHosts.h"
+#include "SSHConfigIncludes.h"
 
 QVariant AppState::lastUploadVariant() const {
     return m_lastUpload ? QVariant(m_lastUpload->toVariantMap()) : QVariant();
@@ -12,6 +13,16 @@ QVariantList AppState::recentUploadsVariant() const {
     list.reserve(m_recentUploads.size());
     for (const LastUpload& upload : m_recentUploads)
         list.append(upload.toVariantMap());
+    return list;
+}
+
+QVariantList AppState::includedHostsVariant() const {
+    QVariantList list;
+    list.reserve(m_includedHosts.size());
+    for (const SSHConfigHosts::IncludedHost& host : m_includedHosts)
+        list.append(QVariantMap{{QStringLiteral("alias"), host.alias},
+                                {QStringLiteral("file"), host.file},
+                                {QStringLiteral("displayFile"), SSHConfigIncludes::displayPath(host.file)}});
     return list;
 }
 
@@ -52,19 +63,21 @@ QVariantMap AppState::readinessVariant() const {
 
 void AppState::reloadHosts() {
     setSshHosts(SSHConfigHosts::load(m_sshConfigPath));
+    setIncludedHosts(SSHConfigHosts::includedHosts(m_sshConfigPath));
 }
 
 QVariantMap AppState::connectionDetailsMap(const QString& alias) {
     return Record::toVariantMap(connectionDetails(alias));
 }
 
-Outcome AppState::saveSSHConnectionFromView(const QString& originalHost, const QString& alias,
-                                            const QString& hostName, const QString& user, const QString& port,
-                                            const QString& remoteDir) {
-    return saveSSHConnection(originalHost.isEmpty() ? std::nullopt : std::optional(originalHost), alias,
-                             hostName, user, port, remoteDir);
+void AppState::saveSSHConnectionFromView(const QString& originalHost, const QString& alias,
+                                         const QString& hostName, const QString& user, const QString& port,
+                                         const QString& remoteDir) {
+    saveSSHConnection(originalHost.isEmpty() ? std::nullopt : std::optional(originalHost), alias, hostName,
+                      user, port, remoteDir)
+        .then([this](const Outcome& outcome) { emit sshConfigEditEnded(outcome); });
 }
 
-Outcome AppState::deleteSSHConnectionFromView(const QString& host) {
-    return deleteSSHConnection(host);
+void AppState::deleteSSHConnectionFromView(const QString& host) {
+    deleteSSHConnection(host).then([this](const Outcome& outcome) { emit sshConfigEditEnded(outcome); });
 }

@@ -48,7 +48,7 @@ void AppState::start() {
     const bool wasOn = m_preferences.boolean(isOnKey).value_or(false);
     setRecentUploads(loadRecentUploads());
     setLastUpload(m_recentUploads.isEmpty() ? std::nullopt : std::optional(m_recentUploads.first()));
-    setSshHosts(SSHConfigHosts::load(m_sshConfigPath));
+    reloadHosts();
 
     const bool registered = m_loginItems.isEnabled();
     if (m_settings.launchAtLogin != registered) {
@@ -103,6 +103,13 @@ void AppState::setSshHosts(const QStringList& hosts) {
         return;
     m_sshHosts = hosts;
     emit sshHostsChanged();
+}
+
+void AppState::setIncludedHosts(const QList<SSHConfigHosts::IncludedHost>& hosts) {
+    if (m_includedHosts == hosts)
+        return;
+    m_includedHosts = hosts;
+    emit includedHostsChanged();
 }
 
 void AppState::setActivePanel(const std::optional<ActivePanel>& panel) {

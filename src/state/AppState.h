@@ -4,6 +4,7 @@
 #include "Outbox.h"
 #include "Outcome.h"
 #include "PendingUpload.h"
+#include "SSHConfigHosts.h"
 #include "SSHConnectionDetails.h"
 #include "Settings.h"
 #include "UploadOutcome.h"
@@ -45,6 +46,8 @@ class AppState : public QObject {
     Q_PROPERTY(Outcome testResult READ testResult NOTIFY testResultChanged)
     Q_PROPERTY(bool isTestingConnection READ isTestingConnection NOTIFY isTestingConnectionChanged)
     Q_PROPERTY(QStringList sshHosts READ sshHosts WRITE setSshHosts NOTIFY sshHostsChanged)
+    // [{alias, file, displayFile}] of the hosts that files included by the config define.
+    Q_PROPERTY(QVariantList includedHosts READ includedHostsVariant NOTIFY includedHostsChanged)
     Q_PROPERTY(QString activePanel READ activePanelName NOTIFY activePanelChanged)
     Q_PROPERTY(QString activePanelHost READ activePanelHost NOTIFY activePanelChanged)
     Q_PROPERTY(
@@ -85,6 +88,9 @@ public:
     const Outcome& testResult() const { return m_testResult; }
     bool isTestingConnection() const { return m_isTestingConnection; }
     const QStringList& sshHosts() const { return m_sshHosts; }
+    const QList<SSHConfigHosts::IncludedHost>& includedHosts() const { return m_includedHosts; }
+    // A host of the config or of a file it includes: one that can be picked.
+    bool hasHost(const QString& alias) const;
     const std::optional<ActivePanel>& activePanel() const { return m_activePanel; }
     AppPage selectedPage() const { return m_selectedPage; }
     const QHash<QString, ReadinessStatus>& readinessByHost() const { return m_readinessByHost; }
@@ -106,6 +112,7 @@ public:
     void setStatusText(const QString& text);
     void setStatus(const QString& text, StatusKind kind);
     void setSshHosts(const QStringList& hosts);
+    void setIncludedHosts(const QList<SSHConfigHosts::IncludedHost>& hosts);
     void setActivePanel(const std::optional<ActivePanel>& panel);
     void setSelectedPage(AppPage page);
 
@@ -125,29 +132,35 @@ public:
     Q_INVOKABLE void applyCleanupPolicy();
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
     Q_INVOKABLE void reloadHosts();
-    // Creates ~/.ssh/config when missing and opens it in the user's editor.
     // Opens ~/.ssh/config (created if missing) in the desktop's editor; the outcome is for
     // the view to show where the user asked.
     Q_INVOKABLE Outcome openSSHConfig();
+    // The included file that defines the alias, for the user to read ("~" for the home
+    // folder); empty for any other alias.
+    Q_INVOKABLE QString includedHostFile(const QString& alias) const;
+    // Opens the included file that defines the alias in the desktop's editor. Only files of
+    // the listed included hosts are opened, and none is created.
+    Q_INVOKABLE Outcome openIncludedHostFile(const QString& alias);
     // The status line for the outcome of something done in the window, in its kind.
     Q_INVOKABLE void showOutcome(const QString& message, bool ok);
     // The remote folder uploads for that host go to (views read `settings` too, to follow changes).
     Q_INVOKABLE QString remoteDirFor(const QString& host) const { return m_settings.remoteDirFor(host); }
 
-    // Host entries of ~/.ssh/config.
+    // Host entries of ~/.ssh/config. Saving and deleting wait for OpenSSH's check of the
+    // change without blocking the window.
     SSHConnectionDetails connectionDetails(const QString& alias);
-    Outcome saveSSHConnection(std::optional<QString> originalHost, const QString& alias,
-                              const QString& hostName, const QString& user, const QString& port,
-                              const QString& remoteDir);
-    Outcome deleteSSHConnection(const QString& host);
+    QCoro::Task<Outcome> saveSSHConnection(std::optional<QString> originalHost, QString alias,
+                                           QString hostName, QString user, QString port, QString remoteDir);
+    QCoro::Task<Outcome> deleteSSHConnection(QString host);
     void setRemoteDir(const QString& remoteDir, const QString& alias);
 
     // The same for QML: details as a map with the field names; an empty originalHost adds.
+    // A save or delete ends with sshConfigEditEnded.
     Q_INVOKABLE QVariantMap connectionDetailsMap(const QString& alias);
-    Q_INVOKABLE Outcome saveSSHConnectionFromView(const QString& originalHost, const QString& alias,
-                                                  const QString& hostName, const QString& user,
-                                                  const QString& port, const QString& remoteDir);
-    Q_INVOKABLE Outcome deleteSSHConnectionFromView(const QString& host);
+    Q_INVOKABLE void saveSSHConnectionFromView(const QString& originalHost, const QString& alias,
+                                               const QString& hostName, const QString& user,
+                                               const QString& port, const QString& remoteDir);
+    Q_INVOKABLE void deleteSSHConnectionFromView(const QString& host);
 
     // Views write single settings fields by their record names.
     Q_INVOKABLE void setSettingsField(const QString& field, const QVariant& value);
@@ -176,6 +189,7 @@ signals:
     void testResultChanged();
     void isTestingConnectionChanged();
     void sshHostsChanged();
+    void includedHostsChanged();
     void activePanelChanged();
     void selectedPageChanged();
     void readinessByHostChanged();
@@ -186,6 +200,8 @@ signals:
     void isConnectingChanged();
     void connectionPhaseChanged();
     void failedUploadsChanged();
+    // A save or delete started from a view has ended.
+    void sshConfigEditEnded(Outcome outcome);
     // An upload ended in an error; sentence is what the status line now says.
     void uploadFailed(const QString& sentence);
     // One upload, one drop or batch, or one catch-up of waiting images arrived; summary is
@@ -247,6 +263,7 @@ private:
     QString statusKindName() const { return toName(m_statusKind); }
     QVariant lastUploadVariant() const;
     QVariantList recentUploadsVariant() const;
+    QVariantList includedHostsVariant() const;
     QString activePanelName() const;
     QString activePanelHost() const;
     QString selectedPageName() const { return toName(m_selectedPage); }
@@ -274,6 +291,7 @@ private:
     Outcome m_testResult;
     bool m_isTestingConnection = false;
     QStringList m_sshHosts;
+    QList<SSHConfigHosts::IncludedHost> m_includedHosts;
     std::optional<ActivePanel> m_activePanel;
     AppPage m_selectedPage = AppPage::paste;
     QHash<QString, ReadinessStatus> m_readinessByHost;

@@ -29,7 +29,12 @@ QStringList tableFilterLines(const QString& marker) {
     return {
         QStringLiteral("  if crontab -l >\"$work/old\" 2>\"$work/error\"; then"),
         QStringLiteral("    :"),
-        QStringLiteral("  elif grep -q '^no crontab for ' \"$work/error\"; then"),
+        // "No crontab yet" as cronie and Vixie cron ("no crontab for user"), the BSDs
+        // ("crontab: no crontab for user") and BusyBox ("crontab: can't open 'user': No such
+        // file or directory") say it.
+        QStringLiteral(
+            "  elif grep -q -e 'no crontab for ' -e \"can't open '.*': No such file or directory\" "
+            "\"$work/error\"; then"),
         QStringLiteral("    : >\"$work/old\""),
         QStringLiteral("  else"),
         QStringLiteral("    printf '%s\\n' ") + unreadableSignal,

@@ -59,9 +59,10 @@ InstanceReply::Status CommandHandler::status() const {
 
 QCoro::Task<InstanceReply> CommandHandler::turnOn(QString host) {
     if (!host.isEmpty() && host != m_state->settings().host.trimmed()) {
-        // The picker offers only the hosts of the config file; so does the command.
+        // The picker offers only the hosts of the config and of the files it includes; so
+        // does the command.
         m_state->reloadHosts();
-        if (!m_state->sshHosts().contains(host))
+        if (!m_state->hasHost(host))
             co_return InstanceReply::failure(
                 QStringLiteral("There is no host \u201c%1\u201d in your SSH config.").arg(host));
         m_state->selectHost(host);

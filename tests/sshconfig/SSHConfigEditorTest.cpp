@@ -4,6 +4,7 @@
 #include "SSHConfigHosts.h"
 #include "TestFiles.h"
 
+#include <QCoroTask>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -316,8 +317,8 @@ private slots:
             OpenSshOracle::resolve(m_path, QStringLiteral("zz-unlisted.lan")).accepted;
         const auto resolvedBefore = OpenSshOracle::resolveAll(m_path, probes);
 
-        const Outcome outcome = editor().saveSSHConnection(optionalHost(originalHost), typed[0], typed[1],
-                                                           typed[2], typed[3], knownHosts);
+        const Outcome outcome = QCoro::waitFor(editor().saveSSHConnection(
+            optionalHost(originalHost), typed[0], typed[1], typed[2], typed[3], knownHosts));
 
         QCOMPARE(outcome.message, message);
         QCOMPARE(outcome.saved, message.startsWith(u"Added ") || message.startsWith(u"Saved "));
@@ -361,8 +362,9 @@ private slots:
             << "Deleted a." << QByteArray("Match user root\n  User admin\n");
         QTest::addRow("CR LF kept") << QByteArray("Host a\r\n  Port 1\r\n\r\nHost b\r\n  Port 2\r\n") << "a"
                                     << "Deleted a." << QByteArray("\r\nHost b\r\n  Port 2\r\n");
-        QTest::addRow("no final line break stays so") << QByteArray("Host b\n  Port 2\nHost a\n  Port 1") << "a"
-                                                      << "Deleted a." << QByteArray("Host b\n  Port 2");
+        QTest::addRow("no final line break stays so")
+            << QByteArray("Host b\n  Port 2\nHost a\n  Port 1") << "a"
+            << "Deleted a." << QByteArray("Host b\n  Port 2");
         QTest::addRow("only entry") << QByteArray("Host a\n  Port 1\n") << "a"
                                     << "Deleted a." << QByteArray();
         QTest::addRow("Host= entry below stays")
@@ -374,11 +376,9 @@ private slots:
         QTest::addRow("trailing comment goes with the entry")
             << QByteArray("Host b\n  HostName 2\nHost pi # see backup\n  HostName p\n") << "pi"
             << "Deleted pi." << QByteArray("Host b\n  HostName 2\n");
-        QTest::addRow("Include lines stay")
-            << QByteArray("Host a\n  HostName 1\n  Include ~/.ssh/none-such-*\n\n"
-                          "Include /nonexistent/zz*\n")
-            << "a"
-            << "Deleted a." << QByteArray("  Include ~/.ssh/none-such-*\nInclude /nonexistent/zz*\n");
+        QTest::addRow("its Include lines go with it")
+            << QByteArray("Host a\n  HostName 1\n  Include ~/.ssh/none-such-*\n\nHost b\n  Port 2\n") << "a"
+            << "Deleted a." << QByteArray("\nHost b\n  Port 2\n");
         QTest::addRow("absent") << QByteArray("Host a\n") << "z"
                                 << "Could not find Host z in ~/.ssh/config." << QByteArray("Host a\n");
         QTest::addRow("wildcard is not an alias")
@@ -398,7 +398,7 @@ private slots:
             OpenSshOracle::candidateNames(QString::fromUtf8(before)) + QStringList{"zz-unlisted.lan"};
         const auto resolvedBefore = OpenSshOracle::resolveAll(m_path, probes);
 
-        const SSHConfigEditor::DeleteOutcome outcome = editor().deleteSSHConnection(host);
+        const SSHConfigEditor::DeleteOutcome outcome = QCoro::waitFor(editor().deleteSSHConnection(host));
         QCOMPARE(outcome.message, message);
         QCOMPARE(outcome.deleted, message.startsWith(u"Deleted "));
         QCOMPARE(TestFiles::read(m_path), after);
@@ -423,28 +423,204 @@ private slots:
         }
     }
 
-    void changeOpenSshRefusesIsNotWritten() {
-        const QByteArray config("Host a\n  HostName x\nHost c\n  NoSuchOption yes\n");
-        QVERIFY(TestFiles::write(m_path, config));
-        QString refusal =
-            QStringLiteral("OpenSSH would refuse ~/.ssh/config with this change (~/.ssh/config: "
-                           "line 4: Bad configuration option: nosuchoption), so it was left "
-                           "unchanged.");
+    // Files in the test HOME's ~/.ssh, where ssh looks for relative and "~" Include paths.
+    static QString homeSsh(const QString& name) { return QDir::homePath() + QStringLiteral("/.ssh/") + name; }
 
-        QCOMPARE(editor().saveSSHConnection(std::nullopt, "b", "h", "", "", {"a"}).message, refusal);
-        QCOMPARE(editor().saveSSHConnection(QStringLiteral("a"), "a", "new", "", "", {"a"}).message, refusal);
-        QCOMPARE(editor().deleteSSHConnection(QStringLiteral("a")).message,
-                 refusal.replace("line 4", "line 2"));
-        QCOMPARE(TestFiles::read(m_path), config);
+    static void writeIncluded(const QStringList& pathsAndTexts) {
+        for (qsizetype i = 0; i + 1 < pathsAndTexts.size(); i += 2)
+            QVERIFY(TestFiles::write(homeSsh(pathsAndTexts.at(i)), pathsAndTexts.at(i + 1).toUtf8()));
+    }
+
+    void cleanupTestCase() { QDir(QDir::homePath() + QStringLiteral("/.ssh")).removeRecursively(); }
+
+    void refusal_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("included"); // path in ~/.ssh, text, ...
+        QTest::addColumn<QString>("operation");    // add, edit or delete, of "a" (add: of "b")
+        QTest::addColumn<QString>("hostName");
+        QTest::addColumn<QString>("message");
+
+        const QString keychain = QStringLiteral(
+            "OpenSSH already refuses your SSH config as it is (~/.ssh/config: line 4: Bad configuration "
+            "option: usekeychain), so Ferrywick changed nothing. Add the line \"IgnoreUnknown UseKeychain\" "
+            "above that line, then try again.");
+        const QByteArray mac("Host a\n  HostName x\nHost c\n  UseKeychain yes\n");
+        for (const char* operation : {"add", "edit", "delete"})
+            QTest::addRow("macOS option, %s", operation)
+                << mac << QStringList() << operation << "h" << keychain;
+        QTest::addRow("typo made by hand")
+            << QByteArray("Host a\n  HostName x\nHost c\n  HostNmae y\n") << QStringList() << "edit"
+            << "h"
+            << "OpenSSH already refuses your SSH config as it is (~/.ssh/config: line 4: Bad configuration "
+               "option: hostnmae), so Ferrywick changed nothing. Correct or remove that line, then try "
+               "again.";
+        QTest::addRow("macOS option in an included file")
+            << QByteArray("Include mac.d/*\nHost a\n  HostName x\n")
+            << QStringList{"mac.d/keys", "AddKeysToAgent yes\nUseKeychain yes\n"} << "add"
+            << "h"
+            << "OpenSSH already refuses your SSH config as it is (~/.ssh/mac.d/keys: line 2: Bad "
+               "configuration option: usekeychain), so Ferrywick changed nothing. Add the line "
+               "\"IgnoreUnknown UseKeychain\" above that line, then try again.";
+        QTest::addRow("skipped by IgnoreUnknown: no refusal")
+            << QByteArray("IgnoreUnknown UseKeychain\nHost a\n  HostName x\n  UseKeychain yes\n")
+            << QStringList() << "edit"
+            << "h"
+            << "Saved a.";
+        QTest::addRow("the change itself")
+            << QByteArray("Host a\n  HostName x\n") << QStringList() << "edit"
+            << "bad%z"
+            << "OpenSSH would refuse ~/.ssh/config with this change (vdollar_percent_expand: unknown key "
+               "%z), so it was left unchanged.";
+    }
+
+    void refusal() {
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, included);
+        QFETCH(QString, operation);
+        QFETCH(QString, hostName);
+        QFETCH(QString, message);
+        QVERIFY(TestFiles::write(m_path, config));
+        writeIncluded(included);
+
+        QString got;
+        if (operation == u"add")
+            got = QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "b", hostName, "", "", {"a"}))
+                      .message;
+        else if (operation == u"edit")
+            got =
+                QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("a"), "a", hostName, "", "", {"a"}))
+                    .message;
+        else
+            got = QCoro::waitFor(editor().deleteSSHConnection(QStringLiteral("a"))).message;
+        QDir(homeSsh(QString())).removeRecursively();
+        QCOMPARE(got, message);
+        if (!message.startsWith(u"Saved "))
+            QCOMPARE(TestFiles::read(m_path), config);
+    }
+
+    // ssh -G runs Match exec commands wherever they stand in the files it reads; the check
+    // follows every Include the way ssh does and leaves such a config alone.
+    void matchExecIsNeverRunByTheCheck_data() {
+        QTest::addColumn<QString>("config"); // MARKER stands for the file the command would create
+        QTest::addColumn<QStringList>("included");
+        QTest::addColumn<QString>("where");
+
+        const QString exec = QStringLiteral("Match exec \"touch MARKER\"\n  User x\n");
+        QTest::addRow("in the file itself") << exec << QStringList() << "~/.ssh/config has";
+        QTest::addRow("negated, any case")
+            << QString(exec).replace("Match exec", "MATCH !Exec") << QStringList() << "~/.ssh/config has";
+        QTest::addRow("relative glob") << "Include conf.d/*.conf\n"
+                                       << QStringList{"conf.d/a.conf", "User u\n", "conf.d/b.conf", exec}
+                                       << "the included ~/.ssh/conf.d/b.conf has";
+        QTest::addRow("tilde") << "Include ~/.ssh/work\n"
+                               << QStringList{"work", exec} << "the included ~/.ssh/work has";
+        QTest::addRow("absolute, quoted, second argument")
+            << "Include /nonexistent/x \"HOME_SSH/with space\"\n"
+            << QStringList{"with space", exec} << "the included ~/.ssh/with space has";
+        QTest::addRow("nested, under a Host that does not apply")
+            << "Host other\n  Include outer\n"
+            << QStringList{"outer", "Include inner.d/[a-c]\n", "inner.d/b", exec}
+            << "the included ~/.ssh/inner.d/b has";
+        QTest::addRow("Include=path") << "Include=deep\n"
+                                      << QStringList{"deep", exec} << "the included ~/.ssh/deep has";
     }
 
     void matchExecIsNeverRunByTheCheck() {
+        QFETCH(QString, config);
+        QFETCH(QStringList, included);
+        QFETCH(QString, where);
         const QString marker = m_dir->filePath(QStringLiteral("exec-ran"));
-        QVERIFY(TestFiles::write(m_path, "Match exec \"touch " + marker.toUtf8() + "\"\n  User x\n"));
-        QCOMPARE(editor().saveSSHConnection(std::nullopt, "b", "h", "", "", {}).message,
-                 QStringLiteral("Added b."));
-        QCOMPARE(editor().deleteSSHConnection(QStringLiteral("b")).message, QStringLiteral("Deleted b."));
+        for (QString& text : included)
+            text.replace("MARKER", marker);
+        writeIncluded(included);
+        config.replace("MARKER", marker).replace("HOME_SSH", homeSsh(QString()).chopped(1));
+        QVERIFY(TestFiles::write(m_path, config.toUtf8()));
+
+        const QString note = QStringLiteral(" OpenSSH did not check the change: ") + where +
+                             QStringLiteral(" a Match exec line, whose command the check would run.");
+        QCOMPARE(QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "b", "h", "", "", {})).message,
+                 "Added b." + note);
+        QCOMPARE(
+            QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("b"), "b", "h2", "", "", {"b"})).message,
+            "Saved b." + note);
+        QCOMPARE(QCoro::waitFor(editor().deleteSSHConnection(QStringLiteral("b"))).message,
+                 "Deleted b." + note);
+        // Every check has ended (each was awaited), so a command it ran would have left the file.
         QVERIFY(!QFile::exists(marker));
+        QVERIFY(QFile::exists(homeSsh(QString())) || included.isEmpty());
+        QDir(homeSsh(QString())).removeRecursively();
+    }
+
+    void unreadableIncludedFileIsSaid() {
+        QVERIFY(TestFiles::write(m_path, "Include fifo\n"));
+        QDir().mkpath(homeSsh(QString()));
+        QVERIFY(::mkfifo(QFile::encodeName(homeSsh("fifo")).constData(), 0600) == 0);
+        QCOMPARE(QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "b", "h", "", "", {})).message,
+                 QStringLiteral("Added b. OpenSSH did not check the change: Ferrywick cannot read "
+                                "~/.ssh/fifo, which it includes."));
+        QDir(homeSsh(QString())).removeRecursively();
+    }
+
+    // Include lines that pull in real settings: after a delete, ssh -G resolves every other
+    // name exactly as before, and the deleted name like one the file does not list.
+    void deleteWithIncludedSettings_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QByteArray>("after");
+
+        const QByteArray config("Host web\n"
+                                "    HostName 10.0.0.5\n"
+                                "\n"
+                                "Host bastion-users\n"
+                                "    HostName 10.0.0.6\n"
+                                "    Include bastion.d/*.conf\n"
+                                "\n"
+                                "Host db\n"
+                                "    HostName 10.0.0.7\n"
+                                "    Include ~/.ssh/db.conf\n"
+                                "Host cache\n"
+                                "    HostName 10.0.0.8\n"
+                                "Include common.d/*\n");
+        QTest::addRow("entry with a glob Include")
+            << config << "bastion-users"
+            << QByteArray(
+                   "Host web\n    HostName 10.0.0.5\n\n\nHost db\n    HostName 10.0.0.7\n"
+                   "    Include ~/.ssh/db.conf\nHost cache\n    HostName 10.0.0.8\nInclude common.d/*\n");
+        QTest::addRow("entry with a ~ Include")
+            << config << "db"
+            << QByteArray("Host web\n    HostName 10.0.0.5\n\nHost bastion-users\n    HostName 10.0.0.6\n"
+                          "    Include bastion.d/*.conf\n\nHost cache\n    HostName 10.0.0.8\n"
+                          "Include common.d/*\n");
+        QTest::addRow("the last entry keeps no Include of its own")
+            << config << "cache"
+            << QByteArray("Host web\n    HostName 10.0.0.5\n\nHost bastion-users\n    HostName 10.0.0.6\n"
+                          "    Include bastion.d/*.conf\n\nHost db\n    HostName 10.0.0.7\n"
+                          "    Include ~/.ssh/db.conf\n");
+    }
+
+    void deleteWithIncludedSettings() {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, host);
+        QFETCH(QByteArray, after);
+        writeIncluded({"bastion.d/jump.conf", "ProxyJump jumpbox\nPort 2200\n", "db.conf", "User postgres\n",
+                       "common.d/keys", "IdentityFile ~/.ssh/id_common\n"});
+        QVERIFY(TestFiles::write(m_path, config));
+        const QStringList probes{"web", "bastion-users", "db", "cache", "zz-unlisted"};
+        const auto before = OpenSshOracle::resolveAll(m_path, probes);
+        QCOMPARE(OpenSshOracle::option(before.value("bastion-users"), "proxyjump"),
+                 QStringLiteral("jumpbox"));
+        QCOMPARE(OpenSshOracle::option(before.value("db"), "user"), QStringLiteral("postgres"));
+
+        QCOMPARE(QCoro::waitFor(editor().deleteSSHConnection(host)).message, "Deleted " + host + ".");
+        QCOMPARE(TestFiles::read(m_path), after);
+        for (const QString& name : probes) {
+            if (name != host)
+                QVERIFY2(OpenSshOracle::resolve(m_path, name) == before.value(name), qPrintable(name));
+        }
+        QString deleted = OpenSshOracle::resolve(m_path, host).options;
+        QString unlisted = OpenSshOracle::resolve(m_path, "zz-unlisted").options;
+        QCOMPARE(deleted.replace(host, "NAME"), unlisted.replace("zz-unlisted", "NAME"));
+        QDir(homeSsh(QString())).removeRecursively();
     }
 
     void nonUtf8FileIsNeverRewritten() {
@@ -452,9 +628,12 @@ private slots:
         QVERIFY(TestFiles::write(m_path, latin1));
         const QString refusal = SSHConfigEditor::notTextMessage();
 
-        QCOMPARE(editor().saveSSHConnection(QStringLiteral("b"), "b", "new", "", "", {}).message, refusal);
-        QCOMPARE(editor().saveSSHConnection(std::nullopt, "c", "h", "", "", {}).message, refusal);
-        QCOMPARE(editor().deleteSSHConnection(QStringLiteral("b")).message, refusal);
+        QCOMPARE(
+            QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("b"), "b", "new", "", "", {})).message,
+            refusal);
+        QCOMPARE(QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "c", "h", "", "", {})).message,
+                 refusal);
+        QCOMPARE(QCoro::waitFor(editor().deleteSSHConnection(QStringLiteral("b"))).message, refusal);
         QCOMPARE(TestFiles::read(m_path), latin1);
     }
 
@@ -465,11 +644,13 @@ private slots:
         QDir().mkpath(QFileInfo(m_path).absolutePath());
         QVERIFY(QFile::link(QStringLiteral("../dotfiles/ssh_config"), m_path));
 
-        QCOMPARE(editor().saveSSHConnection(QStringLiteral("a"), "a", "new", "", "", {}).message,
-                 QStringLiteral("Saved a."));
-        QCOMPARE(editor().saveSSHConnection(std::nullopt, "b", "h", "", "", {"a"}).message,
+        QCOMPARE(
+            QCoro::waitFor(editor().saveSSHConnection(QStringLiteral("a"), "a", "new", "", "", {})).message,
+            QStringLiteral("Saved a."));
+        QCOMPARE(QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "b", "h", "", "", {"a"})).message,
                  QStringLiteral("Added b."));
-        QCOMPARE(editor().deleteSSHConnection(QStringLiteral("a")).message, QStringLiteral("Deleted a."));
+        QCOMPARE(QCoro::waitFor(editor().deleteSSHConnection(QStringLiteral("a"))).message,
+                 QStringLiteral("Deleted a."));
 
         QVERIFY(QFileInfo(m_path).isSymLink());
         // The blank line before b separates entries and stays.
@@ -523,12 +704,12 @@ private slots:
     void writeFailureIsReportedAsFailure() {
         // A regular file where the .ssh folder should be stops every write, also for root.
         QVERIFY(TestFiles::write(m_dir->filePath(QStringLiteral(".ssh")), "not a folder"));
-        const Outcome added = editor().saveSSHConnection(std::nullopt, "a", "h", "", "", {});
+        const Outcome added = QCoro::waitFor(editor().saveSSHConnection(std::nullopt, "a", "h", "", "", {}));
         QVERIFY(!added.saved);
         QVERIFY(!added.message.isEmpty());
         for (const char* prefix : {"Added ", "Saved ", "Deleted "})
             QVERIFY2(!added.message.startsWith(QLatin1String(prefix)), qPrintable(added.message));
-        QCOMPARE(editor().deleteSSHConnection(QStringLiteral("a")).message,
+        QCOMPARE(QCoro::waitFor(editor().deleteSSHConnection(QStringLiteral("a"))).message,
                  QStringLiteral("Could not read ~/.ssh/config."));
     }
 };

@@ -3,6 +3,7 @@
 #include "SSHConfigHosts.h"
 #include "TestFiles.h"
 
+#include <QCoroTask>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +67,15 @@ QList<Line> generatedLines(QRandomGenerator& random) {
         case 4:
             lines.append({pick(random, {"", "   ", "\t"})});
             break;
+        case 8:
+            if (random.bounded(2) == 0) {
+                // The files are written by writeIncludedFiles() below.
+                lines.append({pick(random, {"    Include fuzz.d/jump.conf", "  Include ~/.ssh/fuzz.d/user*",
+                                            "Include fuzz.d/*.conf", "\tInclude=fuzz.d/match.conf",
+                                            "    Include fuzz.d/none-such"})});
+                break;
+            }
+            [[fallthrough]];
         case 5: {
             const QString text = pick(random, {"HostName=h", "Port = 22", "User=x"});
             lines.append({text, {}, false, text.startsWith(QLatin1String("HostName"))});
@@ -121,6 +131,14 @@ QString asUnlisted(const QString& path, const QString& name) {
     return options;
 }
 
+// What the generated Include lines pull in: real settings, a Match of its own, a nested Include.
+void writeIncludedFiles() {
+    const QString folder = QDir::homePath() + QStringLiteral("/.ssh/fuzz.d/");
+    TestFiles::write(folder + "jump.conf", "ProxyJump jumpbox\nPort 2200\n");
+    TestFiles::write(folder + "user.conf", "User postgres\nInclude fuzz.d/jump.conf\n");
+    TestFiles::write(folder + "match.conf", "Match host db\n  User dbadmin\nHost *.internal\n  Port 2022\n");
+}
+
 } // namespace
 
 class SSHConfigFuzzTest : public QObject {
@@ -136,6 +154,10 @@ private slots:
         for (quint32 batch = 0; batch < 3; ++batch)
             QTest::addRow("batch %u", batch) << 20240613 + batch;
     }
+
+    void initTestCase() { writeIncludedFiles(); }
+
+    void cleanupTestCase() { QDir(QDir::homePath() + QStringLiteral("/.ssh/fuzz.d")).removeRecursively(); }
 
     void editsTouchOnlyTheirEntry() {
         QFETCH(quint32, seed);
@@ -178,15 +200,16 @@ private slots:
             const bool present = adding || listed.contains(alias);
             const QString newAlias = !adding && random.bounded(3) == 0 ? QStringLiteral("renamed") : alias;
             if (deleting) {
-                const SSHConfigEditor::DeleteOutcome outcome = editor.deleteSSHConnection(alias);
+                const SSHConfigEditor::DeleteOutcome outcome =
+                    QCoro::waitFor(editor.deleteSSHConnection(alias));
                 QVERIFY2(outcome.deleted == present, qPrintable(context + outcome.message));
             } else if (adding) {
-                const SSHConfigEditor::SaveOutcome outcome =
-                    editor.saveSSHConnection(std::nullopt, alias, QStringLiteral("fuzz-host"), {}, {}, hosts);
+                const SSHConfigEditor::SaveOutcome outcome = QCoro::waitFor(editor.saveSSHConnection(
+                    std::nullopt, alias, QStringLiteral("fuzz-host"), {}, {}, hosts));
                 QVERIFY2(outcome.saved, qPrintable(context + outcome.message));
             } else {
-                const SSHConfigEditor::SaveOutcome outcome =
-                    editor.saveSSHConnection(alias, newAlias, QStringLiteral("fuzz-host"), {}, {}, {});
+                const SSHConfigEditor::SaveOutcome outcome = QCoro::waitFor(
+                    editor.saveSSHConnection(alias, newAlias, QStringLiteral("fuzz-host"), {}, {}, {}));
                 QVERIFY2(outcome.saved == present, qPrintable(context + outcome.message));
             }
 
@@ -198,7 +221,8 @@ private slots:
             const QString outcomeContext = context + "\n=>\n" + after;
             QVERIFY2(text.endsWith(newline) == after.endsWith(newline) || after.isEmpty() || adding,
                      qPrintable(outcomeContext));
-            if (crlf)
+            // A file without any line break has none to follow.
+            if (crlf && text.contains(u'\n'))
                 QVERIFY2(after.count(u'\n') == after.count(QStringLiteral("\r\n")), qPrintable(after));
 
             for (const QString& name : probes) {

@@ -1,6 +1,8 @@
 #include "SSHConfigHosts.h"
+#include "OpenSshOracle.h"
 #include "TestFiles.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +46,57 @@ private slots:
         const QString path = dir.filePath(QStringLiteral(".ssh/config"));
         QVERIFY(TestFiles::write(path, config));
         QCOMPARE(SSHConfigHosts::load(path), expected);
+    }
+
+    // Judged by ssh -G: every listed alias resolves to the HostName its own file gives it, and
+    // an alias under a Host that applies to one host only is not listed (ssh ignores it).
+    void includedHosts_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("expected"); // alias, file in ~/.ssh, ...
+
+        QTest::addRow("glob relative to ~/.ssh, sorted, marked with their file")
+            << QByteArray("Include config.d/*\nHost own\n  HostName o\n")
+            << QStringList{"db", "config.d/work", "pi", "config.d/home", "web2", "config.d/work"};
+        QTest::addRow("~, Include=, nested")
+            << QByteArray("Include=~/.ssh/tools\n") << QStringList{"deep", "nested/deep", "tool", "tools"};
+        QTest::addRow("under Host * and Match all, not under one host")
+            << QByteArray("Host *\n  Include config.d/home\nHost one\n  Include tools\nMatch all\n"
+                          "  Include config.d/work\n")
+            << QStringList{"db", "config.d/work", "pi", "config.d/home", "web2", "config.d/work"};
+        QTest::addRow("an alias of the config itself stays its own")
+            << QByteArray("Include config.d/work\nHost db\n  HostName mine\n")
+            << QStringList{"web2", "config.d/work"};
+        QTest::addRow("nothing matches") << QByteArray("Include none-such/*\n") << QStringList{};
+    }
+
+    void includedHosts() {
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, expected);
+        const QString ssh = QDir::homePath() + QStringLiteral("/.ssh/");
+        QVERIFY(TestFiles::write(ssh + "config.d/work", "Host web2 db *.work\n  HostName work-host\n"));
+        QVERIFY(TestFiles::write(ssh + "config.d/home", "Host pi\n  HostName home-host\n"));
+        QVERIFY(TestFiles::write(ssh + "tools", "Include nested/*\nHost tool\n  HostName tools-host\n"));
+        QVERIFY(TestFiles::write(ssh + "nested/deep", "Host deep\n  HostName deep-host\n"));
+        QVERIFY(TestFiles::write(ssh + "config", config));
+
+        QList<SSHConfigHosts::IncludedHost> hosts;
+        for (qsizetype i = 0; i + 1 < expected.size(); i += 2)
+            hosts.append({expected.at(i), ssh + expected.at(i + 1)});
+        const QList<SSHConfigHosts::IncludedHost> listed = SSHConfigHosts::includedHosts(ssh + "config");
+        QCOMPARE(listed, hosts);
+        const QHash<QString, QString> hostNames{{"config.d/work", "work-host"},
+                                                {"config.d/home", "home-host"},
+                                                {"tools", "tools-host"},
+                                                {"nested/deep", "deep-host"}};
+        for (const SSHConfigHosts::IncludedHost& host : listed) {
+            const OpenSshOracle::Resolution resolved = OpenSshOracle::resolve(ssh + "config", host.alias);
+            QVERIFY(resolved.accepted);
+            QCOMPARE(OpenSshOracle::option(resolved, "hostname"), hostNames.value(host.file.mid(ssh.size())));
+        }
+        const OpenSshOracle::Resolution one = OpenSshOracle::resolve(ssh + "config", "tool");
+        if (!listed.contains(SSHConfigHosts::IncludedHost{"tool", ssh + "tools"}))
+            QCOMPARE(OpenSshOracle::option(one, "hostname"), QStringLiteral("tool"));
+        QDir(ssh).removeRecursively();
     }
 
     void missingOrUnreadableFileGivesNothing() {

@@ -4,6 +4,7 @@
 int runSSHConfigHostsTest(int argc, char** argv);
 int runSSHConfigEditorTest(int argc, char** argv);
 int runSSHConfigFuzzTest(int argc, char** argv);
+int runBashCompletionTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
     // Set before anything reads HOME, so no test can reach the real ~/.ssh.
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     failures += runSSHConfigHostsTest(argc, argv);
     failures += runSSHConfigEditorTest(argc, argv);
     failures += runSSHConfigFuzzTest(argc, argv);
+    failures += runBashCompletionTest(argc, argv);
     return failures;
 }

@@ -2,8 +2,10 @@
 #include "ImageInput.h"
 #include "ImageSource.h"
 #include "IniPreferencesStore.h"
+#include "OpenSshOracle.h"
 #include "StateFixture.h"
 #include "StoredPreferences.h"
+#include "TestFiles.h"
 #include "TestImages.h"
 #include "UniqueName.h"
 #include "UploadedStatus.h"
@@ -93,6 +95,53 @@ private slots:
         QVERIFY(!s.lastUpload());
         QCOMPARE(s.settings(), Settings::defaults());
         QCOMPARE(s.sshHosts(), QStringList({"web2", "Web3", "web10"}));
+    }
+
+    // Judged by ssh -G: every host listed from an included file resolves to the HostName of
+    // the file it is marked with, and the config's own hosts stay as they were.
+    void includedHostsAreListedWithTheirFile() {
+        const QString ssh = m_home.filePath(".ssh/");
+        const QByteArray ownHosts = "Host web2\n    HostName a\nHost web10\nHost Web3\n";
+        QVERIFY(TestFiles::write(ssh + "config.d/work", "Host db web2\n    HostName work-host\n"));
+        QVERIFY(TestFiles::write(ssh + "config.d/tools", "Host tool\n    HostName tools-host\n"));
+        QVERIFY(TestFiles::write(configPath(), "Include config.d/*\n" + ownHosts));
+        auto f = makeState(false);
+        AppState& s = *f->state;
+        QSignalSpy changed(&s, &AppState::includedHostsChanged);
+        s.start();
+
+        const QList<SSHConfigHosts::IncludedHost> expected{{"db", ssh + "config.d/work"},
+                                                           {"tool", ssh + "config.d/tools"}};
+        QCOMPARE(s.includedHosts(), expected);
+        QCOMPARE(s.sshHosts(), QStringList({"web2", "Web3", "web10"}));
+        const QHash<QString, QString> hostNames{{ssh + "config.d/work", "work-host"},
+                                                {ssh + "config.d/tools", "tools-host"}};
+        for (const SSHConfigHosts::IncludedHost& host : s.includedHosts()) {
+            const OpenSshOracle::Resolution resolved = OpenSshOracle::resolve(configPath(), host.alias);
+            QVERIFY(resolved.accepted);
+            QCOMPARE(OpenSshOracle::option(resolved, "hostname"), hostNames.value(host.file));
+        }
+        QVERIFY(s.hasHost("db") && s.hasHost("web10"));
+        QVERIFY(!s.hasHost("nowhere"));
+        QCOMPARE(s.includedHostFile(" db "), QStringLiteral("~/.ssh/config.d/work"));
+        QCOMPARE(s.includedHostFile("web2"), QString());
+        const QVariantMap shown = s.property("includedHosts").toList().value(0).toMap();
+        QCOMPARE(shown.value("alias").toString(), QStringLiteral("db"));
+        QCOMPARE(shown.value("displayFile").toString(), QStringLiteral("~/.ssh/config.d/work"));
+        // Nothing but the files of listed included hosts is ever opened.
+        QVERIFY(!s.openIncludedHostFile("web2").ok);
+        QVERIFY(!s.openIncludedHostFile(ssh + "config.d/work").ok);
+
+        QVERIFY(QFile::remove(ssh + "config.d/tools"));
+        const qsizetype notified = changed.size();
+        s.reloadHosts();
+        QCOMPARE(s.includedHosts(), expected.first(1));
+        QCOMPARE(changed.size(), notified + 1);
+        s.reloadHosts();
+        QCOMPARE(changed.size(), notified + 1);
+
+        QVERIFY(QDir(ssh + "config.d").removeRecursively());
+        QVERIFY(TestFiles::write(configPath(), ownHosts));
     }
 
     void storedHistoryLoads_data() {

@@ -622,8 +622,9 @@ private slots:
         QCOMPARE(before.kind, UploadOutcome::Kind::uploaded);
         QVERIFY(before.remotePath.startsWith(first.remoteHome()));
 
-        state().saveSSHConnection(QStringLiteral("moving"), "moving", "127.0.0.1", second.remoteUser(),
-                                  QString::number(second.port()), QString());
+        QCoro::waitFor(state().saveSSHConnection(QStringLiteral("moving"), "moving", "127.0.0.1",
+                                                 second.remoteUser(), QString::number(second.port()),
+                                                 QString()));
         QTRY_VERIFY_WITH_TIMEOUT(state().isOn() && !state().isConnecting(), 30000);
         const UploadOutcome after = upload(Qt::green);
         QCOMPARE(after.kind, UploadOutcome::Kind::uploaded);
@@ -665,24 +666,26 @@ private slots:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("Host other\n    HostName 10.0.0.9\n");
         config.close();
-        QCOMPARE(state().saveSSHConnection(std::nullopt, "my host (prod)", "127.0.0.1", "", "", ""),
+        QCOMPARE(QCoro::waitFor(
+                     state().saveSSHConnection(std::nullopt, "my host (prod)", "127.0.0.1", "", "", "")),
                  Outcome::success("Added my-host--prod."));
         QCOMPARE(state().settings().host, QStringLiteral("my-host--prod"));
         QCOMPARE(state().sshHosts(), QStringList({"my-host--prod", "other"}));
-        QCOMPARE(state().saveSSHConnection(std::nullopt, "other", "x", "", "", ""),
+        QCOMPARE(QCoro::waitFor(state().saveSSHConnection(std::nullopt, "other", "x", "", "", "")),
                  Outcome::failure("A Host named other already exists."));
-        QCOMPARE(state().saveSSHConnection(QStringLiteral("my-host--prod"), "my-host--prod", "127.0.0.1", "",
-                                           "", " /srv/shots "),
+        QCOMPARE(QCoro::waitFor(state().saveSSHConnection(QStringLiteral("my-host--prod"), "my-host--prod",
+                                                          "127.0.0.1", "", "", " /srv/shots ")),
                  Outcome::success("Saved my-host--prod."));
         QCOMPARE(state().settings().remoteDirsByHost.value("my-host--prod"), QStringLiteral("/srv/shots"));
         QCOMPARE(state().connectionDetails("my-host--prod").remoteDir, QStringLiteral("/srv/shots"));
-        state().saveSSHConnection(QStringLiteral("my-host--prod"), "my-host--prod", "127.0.0.1", "", "",
-                                  state().settings().remoteDir);
+        QCoro::waitFor(state().saveSSHConnection(QStringLiteral("my-host--prod"), "my-host--prod",
+                                                 "127.0.0.1", "", "", state().settings().remoteDir));
         QVERIFY(!state().settings().remoteDirsByHost.contains("my-host--prod"));
 
-        state().deleteSSHConnection("other");
+        QCoro::waitFor(state().deleteSSHConnection("other"));
         QCOMPARE(state().settings().host, QStringLiteral("my-host--prod"));
-        QCOMPARE(state().deleteSSHConnection(" my-host--prod "), Outcome::success("Deleted my-host--prod."));
+        QCOMPARE(QCoro::waitFor(state().deleteSSHConnection(" my-host--prod ")),
+                 Outcome::success("Deleted my-host--prod."));
         QCOMPARE(state().settings().host, QString());
         QVERIFY(state().sshHosts().isEmpty());
     }
@@ -699,7 +702,8 @@ private slots:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("Host " + alias.toUtf8() + "\n    HostName 127.0.0.1\n");
         config.close();
-        QCOMPARE(state().deleteSSHConnection(alias), Outcome::success("Deleted " + alias + "."));
+        QCOMPARE(QCoro::waitFor(state().deleteSSHConnection(alias)),
+                 Outcome::success("Deleted " + alias + "."));
         QVERIFY(!state().isOn());
         QVERIFY(!state().lastUpload());
         QCOMPARE(state().settings().host, QString());

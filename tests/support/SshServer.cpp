@@ -167,6 +167,16 @@ bool SshServer::start(Options options) {
             return false;
         keyOptions += ",environment=\"PATH=" + QFile::encodeName(tools) + "\"";
     }
+    if (!options.crontabStandIn.isEmpty()) {
+        if (options.withoutCrontab)
+            return fail(QStringLiteral("A crontab stand-in on a PATH without crontab is a contradiction."));
+        const QString standIns = path(QStringLiteral("stand-ins"));
+        if (!QDir().mkpath(standIns) ||
+            !writeFile(standIns + QStringLiteral("/crontab"), options.crontabStandIn, 0755))
+            return fail(QStringLiteral("Cannot write the crontab stand-in."));
+        keyOptions +=
+            ",environment=\"PATH=" + QFile::encodeName(standIns) + ":/usr/local/bin:/usr/bin:/bin\"";
+    }
     if (!writeFile(path(QStringLiteral("authorized_keys")),
                    keyOptions + ' ' + publicKey.readAll().trimmed() + '\n'))
         return false;

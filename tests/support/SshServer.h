@@ -21,6 +21,9 @@ public:
         QByteArray banner;
         // Sessions get a PATH of the usual tools without crontab.
         bool withoutCrontab = false;
+        // When set, a program with this text stands first on the sessions' PATH as crontab, in
+        // front of the usual tools: for crontabs that say things Debian's does not.
+        QByteArray crontabStandIn;
         // Further aliases of this server in the wrappers' config, with the accepted key, for
         // tests that name a host the way a user would ("loopback") rather than hostAlias().
         QStringList extraAliases;

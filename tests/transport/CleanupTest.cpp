@@ -207,6 +207,71 @@ private slots:
         QCOMPARE(*outcomeOf(uploader.configureCleanup(dir, settings)).value, CleanupOutcome::cronMissing);
     }
 
+    // Crontabs that say "no crontab yet" in other words than Debian's (whose busybox has no
+    // crontab applet), stood in for by a program that answers -l as they do and keeps what it
+    // is given in its HOME: an empty table takes the job's block, and giving it up leaves
+    // none. Any other failure to read is no empty table.
+    void noCrontabYetInOtherWordings_data() {
+        QTest::addColumn<QByteArray>("wording"); // printf format, %s the user
+        QTest::addColumn<bool>("empty");
+        QTest::addRow("BusyBox") << QByteArray("crontab: can't open '%s': No such file or directory") << true;
+        QTest::addRow("BSD") << QByteArray("crontab: no crontab for %s") << true;
+        QTest::addRow("not readable") << QByteArray("crontab: can't open '%s': Permission denied") << false;
+    }
+
+    void noCrontabYetInOtherWordings() {
+        QFETCH(QByteArray, wording);
+        QFETCH(bool, empty);
+        SshServer server;
+        SshServer::Options options;
+        options.crontabStandIn = "#!/bin/sh\n"
+                                 "table=\"$HOME/stand-in-crontab\"\n"
+                                 "case \"$1\" in\n"
+                                 "-l) [ -f \"$table\" ] && exec cat -- \"$table\"\n"
+                                 "    printf \"" +
+                                 wording +
+                                 "\\n\" \"$(id -un)\" >&2; exit 1 ;;\n"
+                                 "-r) rm -f -- \"$table\" ;;\n"
+                                 "-) cat >\"$table\" ;;\n"
+                                 "*) cat -- \"$1\" >\"$table\" ;;\n"
+                                 "esac\n";
+        QVERIFY2(server.start(options), qPrintable(server.errorString()));
+        const QString table = server.remoteHome() + "/stand-in-crontab";
+        const SshServer::RemoteResult listed = server.runRemote("crontab -l");
+        QCOMPARE(listed.status, 1);
+        // After ssh's own notice of the new host key.
+        const QByteArray said = QByteArray(wording).replace("%s", server.remoteUser().toUtf8()) + '\n';
+        QVERIFY2(listed.standardError.endsWith('\n' + said), listed.standardError.constData());
+
+        SSHUploader uploader(server.sshWrapper(), server.scpWrapper());
+        Settings settings = settingsFor(server, "~/shots");
+        const QString dir = server.remoteHome() + "/shots";
+        const QString script = dir + "/.ferrywick-cleanup.sh";
+        settings.cleanupDays = 7;
+        const Outcome enabled = *outcomeOf(uploader.updateCleanupPolicy(settings)).value;
+        if (!empty) {
+            QVERIFY(!enabled.ok);
+            QVERIFY2(
+                enabled.message.startsWith("Could not read your crontab on the server (crontab: can't open"),
+                qPrintable(enabled.message));
+            QVERIFY(!QFileInfo::exists(table));
+            QVERIFY(!QFileInfo::exists(script));
+            return;
+        }
+        QCOMPARE(enabled,
+                 Outcome::success(QStringLiteral("Remote cleanup enabled for files older than 7 days.")));
+        const QString marker = SSHUploader::cleanupMarker(settings, dir);
+        QCOMPARE(readFile(table), "# Ferrywick cleanup begin " + marker.toUtf8() + "\n17 3 * * * /bin/sh '" +
+                                      script.toUtf8() + "' >/dev/null 2>&1\n# Ferrywick cleanup end " +
+                                      marker.toUtf8() + "\n");
+
+        settings.cleanupDays = 0;
+        QCOMPARE(*outcomeOf(uploader.updateCleanupPolicy(settings)).value,
+                 Outcome::success(QStringLiteral("Remote cleanup disabled.")));
+        QVERIFY(!QFileInfo::exists(table));
+        QVERIFY(!QFileInfo::exists(script));
+    }
+
     void scriptDeletesOnlyOldImagesDirectlyInFolder() {
         SSHUploader uploader(m_server.sshWrapper(), m_server.scpWrapper());
         Settings settings = settingsFor(m_server, "~/aging");

@@ -9,7 +9,7 @@ HoverCardButton {
 
     required property AppState appState
     readonly property string host: Format.trimmed(appState.settings.host)
-    readonly property bool hasAliases: appState.sshHosts.length > 0
+    readonly property bool hasAliases: appState.sshHosts.length > 0 || appState.includedHosts.length > 0
 
     onClicked: appState.openPanel("hostPicker", "")
     Accessible.name: titleText.text

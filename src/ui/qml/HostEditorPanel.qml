@@ -7,7 +7,7 @@ import "Format.js" as Format
 
 // Adds or edits one Host entry of ~/.ssh/config. The input stays until a save or a
 // delete succeeds; a failure stays in view here, and every outcome also goes to
-// the status line.
+// the status line. A host of an included file is shown read-only.
 Item {
     id: editor
 
@@ -19,15 +19,23 @@ Item {
     property string localMessage
     property bool messageIsSuccess: false
     property string hostPendingDelete
+    // While OpenSSH checks a save or delete; the buttons wait for its outcome.
+    property bool busy: false
 
     signal closeRequested
     signal outcomePosted(string message, bool ok)
 
     readonly property bool isEdit: mode === "edit"
+    // Set when the edited host comes from a file the config includes; read again on a reload.
+    readonly property string includedFile: isEdit && appState.includedHosts ? appState.includedHostFile(editedAlias) : ""
+    readonly property bool readOnly: includedFile !== ""
     readonly property bool canSave: Format.trimmed(aliasField.text) !== "" && Format.trimmed(hostNameField.text) !== ""
 
     function focusFirst() {
-        aliasField.forceActiveFocus(Qt.TabFocusReason);
+        if (readOnly)
+            includedNotice.focusFirst();
+        else
+            aliasField.forceActiveFocus(Qt.TabFocusReason);
     }
 
     function saveIfAllowed() {
@@ -36,6 +44,8 @@ Item {
     }
 
     function load() {
+        if (readOnly)
+            return;
         if (isEdit) {
             const details = appState.connectionDetailsMap(editedAlias);
             aliasField.text = details.alias || "";
@@ -60,16 +70,41 @@ Item {
             closeRequested();
     }
 
+    // Only a failure is posted: opening the file leaves the status line as it was.
+    function openIncludedFile() {
+        const result = appState.openIncludedHostFile(editedAlias);
+        localMessage = result.ok ? "" : result.message;
+        messageIsSuccess = result.ok;
+        if (!result.ok)
+            outcomePosted(result.message, false);
+    }
+
     function save() {
-        show(appState.saveSSHConnectionFromView(isEdit ? editedAlias : "", aliasField.text, hostNameField.text,
-                                                userField.text, portField.text, remoteDirField.text));
+        if (busy)
+            return;
+        busy = true;
+        appState.saveSSHConnectionFromView(isEdit ? editedAlias : "", aliasField.text, hostNameField.text,
+                                           userField.text, portField.text, remoteDirField.text);
     }
 
     // A refused delete leaves the editor open with the reason, like a refused save.
     function confirmDelete() {
         const alias = hostPendingDelete;
         hostPendingDelete = "";
-        show(appState.deleteSSHConnectionFromView(alias));
+        if (busy)
+            return;
+        busy = true;
+        appState.deleteSSHConnectionFromView(alias);
+    }
+
+    Connections {
+        target: editor.appState
+        function onSshConfigEditEnded(outcome: outcome) {
+            if (!editor.busy)
+                return;
+            editor.busy = false;
+            editor.show(outcome);
+        }
     }
 
     Component.onCompleted: load()
@@ -94,14 +129,14 @@ Item {
                 spacing: 4
                 Text {
                     objectName: "editorTitle"
-                    text: editor.isEdit ? "Edit SSH Connection" : "Add SSH Connection"
+                    text: editor.readOnly ? "SSH Connection" : (editor.isEdit ? "Edit SSH Connection" : "Add SSH Connection")
                     textFormat: Text.PlainText
                     font.pointSize: Theme.title2Size
                     font.weight: Font.DemiBold
                     color: "white"
                 }
                 Text {
-                    text: "SSH config entry and upload folder"
+                    text: editor.readOnly ? "From an included file" : "SSH config entry and upload folder"
                     font.pointSize: Theme.bodySize
                     color: Theme.white(Theme.panelTextOpacity)
                 }
@@ -113,8 +148,19 @@ Item {
             }
         }
 
+        IncludedHostNotice {
+            id: includedNotice
+            objectName: "includedHostNotice"
+            Layout.fillWidth: true
+            visible: editor.readOnly
+            alias: editor.editedAlias
+            file: editor.includedFile
+            onOpenRequested: editor.openIncludedFile()
+        }
+
         ColumnLayout {
             Layout.fillWidth: true
+            visible: !editor.readOnly
             spacing: 10
             DarkTextField {
                 id: aliasField
@@ -160,6 +206,7 @@ Item {
 
         Text {
             Layout.fillWidth: true
+            visible: !editor.readOnly
             text: "Remote folder is per host. Leave it as the default unless this VPS needs a different path."
             font.pointSize: Theme.calloutSize
             color: Theme.white(Theme.panelTextOpacity)
@@ -179,6 +226,7 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
+            visible: !editor.readOnly
             BorderedButton {
                 objectName: "deleteButton"
                 visible: editor.isEdit
@@ -189,6 +237,7 @@ Item {
                 labelColor: Theme.withAlpha(Theme.red, 0.85)
                 minimumWidth: 86
                 minimumHeight: 34
+                enabled: !editor.busy
                 onClicked: editor.hostPendingDelete = editor.editedAlias
             }
             Item { Layout.fillWidth: true }
@@ -199,7 +248,7 @@ Item {
                 systemImage: "checkmark"
                 minimumWidth: 90
                 minimumHeight: 34
-                enabled: editor.canSave
+                enabled: editor.canSave && !editor.busy
                 onClicked: editor.save()
             }
         }

@@ -12,7 +12,16 @@ Item {
     required property AppState appState
     required property string phase
     readonly property string selected: Format.trimmed(appState.settings.host)
-    readonly property bool useGrid: appState.sshHosts.length >= 7
+    // The hosts of ~/.ssh/config first, then those of the files it includes, each marked with its file.
+    readonly property var hostChoices: {
+        const choices = [];
+        for (const alias of appState.sshHosts)
+            choices.push({ "alias": alias, "sourceFile": "" });
+        for (const host of appState.includedHosts)
+            choices.push({ "alias": host.alias, "sourceFile": host.displayFile });
+        return choices;
+    }
+    readonly property bool useGrid: hostChoices.length >= 7
 
     // The selected host's button when there is one, else the first host, else Close.
     function focusFirst() {
@@ -20,7 +29,7 @@ Item {
         let target = null;
         for (let i = 0; i < buttons.count; ++i) {
             const button = buttons.itemAt(i);
-            if (button && (target === null || button.modelData === selected))
+            if (button && (target === null || button.alias === selected))
                 target = button;
         }
         (target || closeButton).forceActiveFocus(Qt.TabFocusReason);
@@ -52,7 +61,8 @@ Item {
                     color: "white"
                 }
                 Text {
-                    text: "From ~/.ssh/config"
+                    text: panel.appState.includedHosts.length > 0 ? "From ~/.ssh/config and the files it includes"
+                                                                  : "From ~/.ssh/config"
                     font.pointSize: Theme.bodySize
                     color: Theme.white(Theme.panelTextOpacity)
                 }
@@ -68,7 +78,7 @@ Item {
 
         EmptyCard {
             Layout.fillWidth: true
-            visible: panel.appState.sshHosts.length === 0
+            visible: panel.hostChoices.length === 0
             title: "No hosts found"
             subtitle: "Add one from the Hosts page."
         }
@@ -88,30 +98,34 @@ Item {
                 visible: !panel.useGrid
                 Repeater {
                     id: listRepeater
-                    model: panel.useGrid ? [] : panel.appState.sshHosts
+                    model: panel.useGrid ? [] : panel.hostChoices
                     HoverCardButton {
                         id: listChoice
-                        required property string modelData
+                        required property var modelData
+                        readonly property string alias: modelData.alias
+                        readonly property string sourceFile: modelData.sourceFile
                         objectName: "hostChoice"
                         width: list.width
-                        Accessible.name: listChoice.modelData
-                        Accessible.description: listChoice.modelData === panel.selected ? "Selected" : ""
-                        onClicked: panel.choose(modelData)
+                        Accessible.name: listChoice.alias
+                        Accessible.description: (listChoice.alias === panel.selected ? "Selected" : "")
+                            + (listChoice.sourceFile !== "" ? (listChoice.alias === panel.selected ? ". " : "") + "From " + listChoice.sourceFile : "")
+                        onClicked: panel.choose(listChoice.alias)
                         contentItem: Rectangle {
                             implicitHeight: Math.max(62, summary.implicitHeight + 24)
                             radius: 14
                             gradient: Gradient {
-                                GradientStop { position: 0; color: panel.background(listChoice.modelData)[0] }
-                                GradientStop { position: 1; color: panel.background(listChoice.modelData)[1] }
+                                GradientStop { position: 0; color: panel.background(listChoice.alias)[0] }
+                                GradientStop { position: 1; color: panel.background(listChoice.alias)[1] }
                             }
                             HostSummary {
                                 id: summary
                                 anchors.fill: parent
                                 anchors.margins: 12
-                                alias: listChoice.modelData
-                                subtitle: panel.appState.settings && panel.appState.remoteDirFor(listChoice.modelData)
+                                alias: listChoice.alias
+                                subtitle: panel.appState.settings && panel.appState.remoteDirFor(listChoice.alias)
                                 subtitleOpacity: Theme.rowTextOpacity
-                                isSelected: listChoice.modelData === panel.selected
+                                isSelected: listChoice.alias === panel.selected
+                                sourceFile: listChoice.sourceFile
                             }
                         }
                     }
@@ -128,21 +142,24 @@ Item {
                 readonly property real cellWidth: Math.max(10, (width - 2 * spacing) / 3)
                 Repeater {
                     id: gridRepeater
-                    model: panel.useGrid ? panel.appState.sshHosts : []
+                    model: panel.useGrid ? panel.hostChoices : []
                     HoverCardButton {
                         id: gridChoice
-                        required property string modelData
+                        required property var modelData
+                        readonly property string alias: modelData.alias
+                        readonly property string sourceFile: modelData.sourceFile
                         objectName: "hostChoice"
                         width: grid.cellWidth
-                        Accessible.name: gridChoice.modelData
-                        Accessible.description: gridChoice.modelData === panel.selected ? "Selected" : ""
-                        onClicked: panel.choose(modelData)
+                        Accessible.name: gridChoice.alias
+                        Accessible.description: (gridChoice.alias === panel.selected ? "Selected" : "")
+                            + (gridChoice.sourceFile !== "" ? (gridChoice.alias === panel.selected ? ". " : "") + "From " + gridChoice.sourceFile : "")
+                        onClicked: panel.choose(gridChoice.alias)
                         contentItem: Rectangle {
                             implicitHeight: Math.max(104, tile.implicitHeight + 20)
                             radius: 14
                             gradient: Gradient {
-                                GradientStop { position: 0; color: panel.background(gridChoice.modelData)[0] }
-                                GradientStop { position: 1; color: panel.background(gridChoice.modelData)[1] }
+                                GradientStop { position: 0; color: panel.background(gridChoice.alias)[0] }
+                                GradientStop { position: 1; color: panel.background(gridChoice.alias)[1] }
                             }
                             Column {
                                 id: tile
@@ -154,7 +171,7 @@ Item {
                                     systemImage: "server.rack"
                                     IconText {
                                         objectName: "selectedMark"
-                                        visible: gridChoice.modelData === panel.selected
+                                        visible: gridChoice.alias === panel.selected
                                         x: parent.width - width / 2 + 7
                                         y: -height / 2 - 6
                                         symbol: "checkmark.circle.fill"
@@ -165,7 +182,7 @@ Item {
                                 Text {
                                     width: parent.width
                                     horizontalAlignment: Text.AlignHCenter
-                                    text: gridChoice.modelData
+                                    text: gridChoice.alias
                                     textFormat: Text.PlainText
                                     font.pointSize: Theme.captionSize
                                     font.weight: Font.DemiBold
@@ -175,6 +192,17 @@ Item {
                                     elide: Text.ElideRight
                                     fontSizeMode: Text.HorizontalFit
                                     minimumPointSize: Theme.captionSize * 0.76
+                                }
+                                Text {
+                                    objectName: "sourceFileText"
+                                    width: parent.width
+                                    visible: gridChoice.sourceFile !== ""
+                                    horizontalAlignment: Text.AlignHCenter
+                                    text: "From " + gridChoice.sourceFile
+                                    font.pointSize: Theme.captionSize * 0.85
+                                    color: Theme.white(Theme.rowTextOpacity)
+                                    elide: Text.ElideMiddle
+                                    maximumLineCount: 1
                                 }
                             }
                         }

@@ -69,9 +69,32 @@ Flickable {
             }
             EmptyCard {
                 Layout.fillWidth: true
-                visible: page.appState.sshHosts.length === 0
+                visible: page.appState.sshHosts.length === 0 && page.appState.includedHosts.length === 0
                 title: "No hosts found"
                 subtitle: "Add one with the button above or create a Host entry in ~/.ssh/config."
+            }
+        }
+
+        SectionTitle {
+            visible: page.appState.includedHosts.length > 0
+            title: "From Included Files"
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            visible: page.appState.includedHosts.length > 0
+            spacing: 8
+            Repeater {
+                objectName: "includedHostRows"
+                model: page.appState.includedHosts
+                HostRow {
+                    required property var modelData
+                    objectName: "includedHostRow"
+                    Layout.fillWidth: true
+                    appState: page.appState
+                    alias: modelData.alias
+                    sourceFile: modelData.displayFile
+                }
             }
         }
 

@@ -49,6 +49,7 @@ set(FERRYWICK_QML_FILES
     qml/HostRow.qml
     qml/HostPickerPanel.qml
     qml/HostEditorPanel.qml
+    qml/IncludedHostNotice.qml
     qml/HostMenuField.qml
     qml/SettingsPage.qml
     qml/SettingRow.qml

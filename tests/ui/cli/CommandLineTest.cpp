@@ -30,6 +30,8 @@ namespace {
 
 constexpr int sshTimeoutMs = 60000;
 const QString alias = QStringLiteral("loopback");
+// A host that only a file included by ~/.ssh/config defines.
+const QString includedAlias = QStringLiteral("included-loopback");
 
 struct Run {
     int exitCode = -1;
@@ -48,7 +50,7 @@ class CommandLineTest : public QObject {
 private slots:
     void initTestCase() {
         SshServer::Options options;
-        options.extraAliases = {alias};
+        options.extraAliases = {alias, includedAlias};
         QVERIFY2(m_server.start(options), qPrintable(m_server.errorString()));
         m_sshConfig = QDir::home().filePath(QStringLiteral(".ssh/config"));
         QVERIFY(QDir::home().mkpath(QStringLiteral(".ssh")));
@@ -199,6 +201,16 @@ private slots:
         QVERIFY(!state.isOn());
         const QString expected = sentence.isEmpty() ? state.statusText() : sentence;
         QCOMPARE(run.err.trimmed(), QStringLiteral("ferrywick: ") + expected);
+        QCOMPARE(ferrywick({"off"}).exitCode, 0);
+    }
+
+    // The picker lists hosts of included files, and the command takes them too.
+    void onTakesAHostOfAnIncludedFile() {
+        AppState& state = *m_instance->state;
+        QVERIFY(!state.sshHosts().contains(includedAlias));
+        QCOMPARE(ferrywick({"on", "--host", includedAlias}, sshTimeoutMs).exitCode, 0);
+        QVERIFY(state.isOn());
+        QCOMPARE(state.settings().host, includedAlias);
         QCOMPARE(ferrywick({"off"}).exitCode, 0);
     }
 
@@ -440,9 +452,14 @@ private:
     }
 
     bool writeSshConfig(const QStringList& hosts) const {
+        QFile included(QDir::home().filePath(QStringLiteral(".ssh/config.d/extra")));
+        if (!QDir::home().mkpath(QStringLiteral(".ssh/config.d")) || !included.open(QIODevice::WriteOnly))
+            return false;
+        included.write(QStringLiteral("Host %1\n    HostName 127.0.0.1\n").arg(includedAlias).toUtf8());
         QFile file(m_sshConfig);
         if (!file.open(QIODevice::WriteOnly))
             return false;
+        file.write("Include config.d/*\n\n");
         for (const QString& host : hosts)
             file.write(QStringLiteral("Host %1\n    HostName 127.0.0.1\n\n").arg(host).toUtf8());
         return true;

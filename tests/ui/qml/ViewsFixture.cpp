@@ -6,6 +6,7 @@
 #include "UpdateUserInterface.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QUuid>
@@ -46,6 +47,15 @@ public:
 private:
     int* m_checks;
 };
+
+QByteArray hostEntries(const QStringList& aliases) {
+    QByteArray text;
+    for (const QString& alias : aliases)
+        text += QStringLiteral("Host %1\n    HostName %1.example.net\n    User dev\n    Port 2222\n\n")
+                    .arg(alias)
+                    .toUtf8();
+    return text;
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -126,13 +136,21 @@ QString ViewsFixture::sshConfigText() const {
 }
 
 void ViewsFixture::writeHosts(const QStringList& aliases) {
-    QByteArray text;
-    for (const QString& alias : aliases)
-        text += QStringLiteral("Host %1\n    HostName %1.example.net\n    User dev\n    Port 2222\n\n")
-                    .arg(alias)
-                    .toUtf8();
-    writeFile(path(QStringLiteral("ssh_config")), text);
+    writeFile(path(QStringLiteral("ssh_config")), hostEntries(aliases));
     m_state->reloadHosts();
+}
+
+QString ViewsFixture::writeIncludedHosts(const QString& fileName, const QStringList& aliases) {
+    QDir().mkpath(path(QStringLiteral("config.d")));
+    const QString file = path(QStringLiteral("config.d/") + fileName);
+    writeFile(file, hostEntries(aliases));
+    // Above every Host line, so that it applies to all hosts and its hosts are listed.
+    const QByteArray include = "Include " + path(QStringLiteral("config.d/*")).toUtf8() + '\n';
+    const QByteArray config = sshConfigText().toUtf8();
+    if (!config.startsWith(include))
+        writeFile(path(QStringLiteral("ssh_config")), include + config);
+    m_state->reloadHosts();
+    return file;
 }
 
 void ViewsFixture::storeUploads(const QVariantList& uploads) {

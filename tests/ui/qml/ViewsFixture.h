@@ -53,6 +53,9 @@ public:
 
     // Writes Host entries (HostName <alias>.example.net, User dev, Port 2222) and reloads them.
     Q_INVOKABLE void writeHosts(const QStringList& aliases);
+    // Writes a file of Host entries like writeHosts() into an included folder that the config
+    // pulls in from its first line, reloads the hosts, and returns the file's path.
+    Q_INVOKABLE QString writeIncludedHosts(const QString& fileName, const QStringList& aliases);
     // Stores uploads as the history ({remotePath, host, secondsAgo}, newest first) and
     // loads them the way a start does.
     Q_INVOKABLE void storeUploads(const QVariantList& uploads);

@@ -209,6 +209,8 @@ Item {
             findChild(editor, "hostNameField").text = "203.0.113.7";
             findChild(editor, "portField").text = "2222";
             mouseClick(findChild(editor, "saveButton"));
+            // The entry is written once OpenSSH has checked it, without holding up the window.
+            tryCompare(state, "statusText", "Added my-vps.");
             verify(fixture.sshConfigText.indexOf("Host my-vps\n    HostName 203.0.113.7\n    Port 2222\n") >= 0);
             compare(state.activePanel, "");
             compare(state.statusText, "Added my-vps.");
@@ -228,7 +230,9 @@ Item {
             compare(findChild(editor, "portField").text, "2222");
             findChild(editor, "hostNameField").text = "vps.example.org";
             mouseClick(findChild(editor, "saveButton"));
-            compare(state.statusText, "Saved vps.");
+            verify(editor.busy);
+            verify(!findChild(editor, "saveButton").enabled);
+            tryCompare(state, "statusText", "Saved vps.");
             verify(fixture.sshConfigText.indexOf("HostName vps.example.org") >= 0);
             compare(state.sshHosts, ["vps"]);
             compare(state.activePanel, "");
@@ -261,7 +265,7 @@ Item {
             state.showOutcome("Port must be a number.", false);
             const editor = openWindowWith("editHost", "vps");
             confirmDeleteIn(editor);
-            compare(state.statusText, "Deleted vps.");
+            tryCompare(state, "statusText", "Deleted vps.");
             compare(state.statusKind, "success");
             compare(state.sshHosts, []);
             compare(fixture.sshConfigText.indexOf("vps"), -1);
@@ -278,8 +282,8 @@ Item {
             fixture.writeHosts(["db"]);
             const config = fixture.sshConfigText;
             confirmDeleteIn(editor);
+            tryCompare(state, "statusKind", "error");
             compare(state.activePanel, "editHost");
-            compare(state.statusKind, "error");
             const message = findChild(editor, "localMessage");
             verify(message.visible);
             compare(message.text, state.statusText);
@@ -287,6 +291,113 @@ Item {
             verify(sameColour(message.color, Theme.errorColor));
             compare(findChild(editor, "aliasField").text, "vps");
             compare(fixture.sshConfigText, config);
+        }
+
+        function test_includedHostsListedWithTheirFile() {
+            fixture.writeHosts(["vps", "db"]);
+            const file = fixture.writeIncludedHosts("work", ["web2", "build"]);
+            const config = fixture.sshConfigText;
+            const page = createTemporaryObject(hostsPage, root, { "appState": state });
+            compare(findChild(page, "hostRows").count, 2);
+            const rows = findChild(page, "includedHostRows");
+            compare(rows.count, 2);
+            // Sorted by name, each marked with the file it comes from.
+            compare(rows.itemAt(0).alias, "build");
+            compare(rows.itemAt(1).alias, "web2");
+            for (let i = 0; i < rows.count; ++i) {
+                const mark = findChild(rows.itemAt(i), "sourceFileText");
+                verify(mark.visible);
+                compare(mark.text, "From " + file);
+                verify(findChild(rows.itemAt(i), "selectButton").Accessible.description.indexOf(file) >= 0);
+                compare(findChild(rows.itemAt(i), "editButton").Accessible.name, "Show host " + rows.itemAt(i).alias);
+            }
+            verify(!findChild(findChild(page, "hostRows").itemAt(0), "sourceFileText").visible);
+            compare(findChild(findChild(page, "hostRows").itemAt(0), "editButton").Accessible.name, "Edit host db");
+            // Picked like any host.
+            state.selectedPage = "hosts";
+            mouseClick(findChild(rows.itemAt(1), "selectButton"));
+            compare(state.settings.host, "web2");
+            compare(state.selectedPage, "paste");
+            compare(fixture.sshConfigText, config);
+        }
+
+        function test_onlyIncludedHostsIsNotEmpty() {
+            fixture.writeHosts([]);
+            fixture.writeIncludedHosts("work", ["web2"]);
+            const page = createTemporaryObject(hostsPage, root, { "appState": state });
+            compare(findChild(page, "hostRows").count, 0);
+            compare(findChild(page, "includedHostRows").count, 1);
+            const picker = openWindowWith("hostPicker");
+            compare(choices(picker).length, 1);
+            compare(findChild(lastView, "hostCardTitle").text, "Choose SSH host");
+        }
+
+        function test_pickerOffersIncludedHosts_data() {
+            return [
+                { "tag": "list", "own": 2, "grid": false },
+                { "tag": "grid", "own": 6, "grid": true }
+            ];
+        }
+
+        function test_pickerOffersIncludedHosts(data) {
+            fixture.writeHosts(aliases(data.own));
+            const file = fixture.writeIncludedHosts("work", ["zz-included"]);
+            const picker = openWindowWith("hostPicker");
+            compare(findChild(picker, "hostGrid").visible, data.grid);
+            const offered = choices(picker);
+            compare(offered.length, data.own + 1);
+            // The config's own hosts first, then the included ones.
+            const included = offered[data.own];
+            compare(included.Accessible.name, "zz-included");
+            compare(included.Accessible.description, "From " + file);
+            const mark = findChild(included, "sourceFileText");
+            verify(mark.visible);
+            compare(mark.text, "From " + file);
+            verify(!findChild(offered[0], "sourceFileText").visible);
+            mouseClick(included);
+            compare(state.settings.host, "zz-included");
+            compare(state.activePanel, "");
+        }
+
+        function test_includedHostIsReadOnlyInEditor() {
+            const file = fixture.writeIncludedHosts("work", ["web2"]);
+            const config = fixture.sshConfigText;
+            const page = createTemporaryObject(hostsPage, root, { "appState": state });
+            mouseClick(findChild(findChild(page, "includedHostRows").itemAt(0), "editButton"));
+            compare(state.activePanel, "editHost");
+            compare(state.activePanelHost, "web2");
+            const editor = openWindowWith("editHost", "web2");
+            verify(editor.readOnly);
+            compare(findChild(editor, "editorTitle").text, "SSH Connection");
+            const notice = findChild(editor, "includedHostNotice");
+            verify(notice.visible);
+            verify(findChild(notice, "includedHostText").text.indexOf(file) >= 0);
+            for (const name of ["aliasField", "hostNameField", "remoteDirField", "saveButton", "deleteButton"])
+                verify(!findChild(editor, name).visible, name);
+            const open = findChild(editor, "openIncludedFileButton");
+            compare(open.Accessible.name, "Open " + file);
+            tryVerify(() => open.activeFocus);
+            mouseClick(open);
+            compare(fixture.openedFiles, [file]);
+            verify(!findChild(editor, "localMessage").visible);
+            compare(state.activePanel, "editHost");
+            fixture.fileOpenFails = true;
+            mouseClick(open);
+            const message = findChild(editor, "localMessage");
+            verify(message.visible);
+            compare(message.text, "Could not open " + file + ".");
+            compare(state.statusText, message.text);
+            compare(state.statusKind, "error");
+            compare(fixture.sshConfigText, config);
+        }
+
+        function test_configHostKeepsTheForm() {
+            fixture.writeIncludedHosts("work", ["web2"]);
+            const editor = openWindowWith("editHost", "vps");
+            verify(!editor.readOnly);
+            verify(!findChild(editor, "includedHostNotice").visible);
+            verify(findChild(editor, "aliasField").visible);
+            compare(findChild(editor, "hostNameField").text, "vps.example.net");
         }
 
         function test_menuFieldReports_data() {

@@ -157,7 +157,7 @@ Item {
             tryVerify(() => focused() && focused().objectName === data.focused);
             verify(isInside(focused(), findChild(view, "sidePanel")));
             if (data.selected)
-                compare(focused().modelData, data.selected);
+                compare(focused().alias, data.selected);
         }
 
         function test_tabStaysInsidePanel() {
