@@ -10,7 +10,7 @@ build_dir="${FERRYWICK_BENCH_BUILD_DIR:-$FERRYWICK_ROOT/build-bench}"
 install_missing "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cmake -S "$FERRYWICK_ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build_dir" --parallel "${FERRYWICK_BENCH_JOBS:-$(nproc)}" --target \
-  ferrywick ferrywick_bench_floor bench_copy_latency bench_drop_files bench_startup bench_idle bench_hostile_owner
+  ferrywick ferrywick_bench_floor bench_copy_latency bench_drop_files bench_startup bench_idle bench_hostile_owner bench_stalled_server
 
 trap stop_xvfb EXIT
 if [ -z "${FERRYWICK_BENCH_DISPLAY:-}" ]; then
@@ -29,7 +29,7 @@ echo "  kernel: $(uname -r); Qt $(dpkg-query -W -f='${Version}' libqt6core6 2>/d
 echo "  $(ssh -V 2>&1); running as $(id -un)"
 
 failed=()
-for bench in bench_copy_latency bench_drop_files bench_startup bench_idle bench_hostile_owner; do
+for bench in bench_copy_latency bench_drop_files bench_startup bench_idle bench_hostile_owner bench_stalled_server; do
   "$build_dir/bench/$bench" || failed+=("$bench")
 done
 if [ ${#failed[@]} -gt 0 ]; then

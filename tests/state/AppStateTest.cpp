@@ -516,6 +516,19 @@ private slots:
         QCOMPARE(QDir(outbox).entryList({"*.png"}, QDir::Files).size(), 0);
     }
 
+    // The window shows every outcome it asked for; a success with nothing to say (the SSH
+    // config opened in the editor) leaves the status line, and a Retry beside it, as they were.
+    void emptySuccessKeepsTheStatusLine() {
+        auto f = makeState(false);
+        f->state->start();
+        f->state->setStatus(QStringLiteral("SSH connection timed out."), StatusKind::error);
+        f->state->showOutcome(QString(), true);
+        QCOMPARE(f->state->statusText(), QStringLiteral("SSH connection timed out."));
+        QCOMPARE(f->state->statusKind(), StatusKind::error);
+        f->state->showOutcome(QStringLiteral("Could not open the file."), false);
+        QCOMPARE(f->state->statusText(), QStringLiteral("Could not open the file."));
+    }
+
     void copyAgain() {
         auto f = makeState(false);
         f->state->start();

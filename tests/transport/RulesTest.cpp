@@ -104,6 +104,22 @@ private slots:
         QTest::addRow("13 missing operand") << 1 << "mkdir: missing operand"
                                             << "Could not create the remote upload folder.";
         QTest::addRow("14 not writable") << 1 << "dest not writable" << notWritable;
+        // What OpenSSH 9 says of the upload folder and its disk, before the authentication rule.
+        const QString diskFull = "The remote disk is full. Free up space on the server, then try again.";
+        QTest::addRow("sftp: folder not writable")
+            << 1 << "dest open \"/home/d/.ferrywick/.a.png.1f.part\": Permission denied" << notWritable;
+        QTest::addRow("scp -O: folder not writable")
+            << 1 << "scp: /home/d/.ferrywick/.a.png.1f.part: Permission denied" << notWritable;
+        QTest::addRow("sftp: disk full")
+            << 1 << "write remote \"/home/d/.ferrywick/.a.png.1f.part\": Failure" << diskFull;
+        QTest::addRow("scp -O: disk full")
+            << 1 << "scp: /home/d/.ferrywick/.a.png.1f.part: No space left on device" << diskFull;
+        QTest::addRow("mkdir: disk full")
+            << 1 << "mkdir: cannot create directory '/home/d/x': No space left on device" << diskFull;
+        QTest::addRow("quota") << 1 << "scp: /home/d/x: Disk quota exceeded" << diskFull;
+        QTest::addRow("sftp: folder gone")
+            << 1 << "dest open \"/home/d/.ferrywick/.a.png.1f.part\": No such file or directory"
+            << "Could not create the remote upload folder.";
         QTest::addRow("14 read-only")
             << 1 << "mkdir: cannot create directory '/x': Read-only file system" << notWritable;
         QTest::addRow("14 cannot create directory")

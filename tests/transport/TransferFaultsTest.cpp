@@ -167,6 +167,27 @@ private slots:
         QVERIFY(!QFileInfo::exists(server.remoteHome() + "/stall/batch-1.png"));
     }
 
+    // Closing the shared connection (paste mode off, another host, an edited entry) while a
+    // copy is on its way ends that copy: it is never sent again over a new connection.
+    void closedConnectionEndsTheCopy() {
+        QTemporaryDir local;
+        const QString large = writeLocalFile(local, "large.png", QByteArray(64 * 1024 * 1024, 'c'));
+        SSHUploader uploader(m_server.sshWrapper(), m_server.scpWrapper());
+        const Settings settings = settingsFor(m_server, "~/closed");
+        const QList<BatchFile> files{{large, "one.png"}, {large, "two.png"}};
+        bool closing = false;
+        const auto outcomes = QCoro::waitFor(uploader.uploadBatch(files, settings, [&](qsizetype index) {
+            if (index == 0 && !closing) {
+                closing = true;
+                uploader.closeMaster(settings);
+            }
+        }));
+        QCOMPARE(outcomes.at(0).error, SSHUploader::closedMessage);
+        QCOMPARE(outcomes.at(1).error, SSHUploader::closedMessage);
+        QVERIFY(!QFileInfo::exists(m_server.remoteHome() + "/closed/one.png"));
+        QVERIFY(!QFileInfo::exists(m_server.remoteHome() + "/closed/two.png"));
+    }
+
     // A banner is shown on standard error of every fresh connection; lines in it that look
     // like sftp's echoes never make a put look done.
     void bannerWithEchoLines() {

@@ -30,6 +30,11 @@ if [ "$(cat "$dir/reply")" = "refused" ]; then
     echo "dev@vps: Permission denied (publickey)." >&2
     exit 255
 fi
+# A file sent under a temporary name is then given the first of its candidate names.
+for last; do :; done
+case "$last" in
+t=*) printf '%s' "$last" | sed -n "s/^.*; for n in '\([^']*\)'.*$/\1/p"; exit 0 ;;
+esac
 echo /home/dev
 )sh";
 
