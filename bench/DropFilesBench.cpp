@@ -6,6 +6,7 @@
 #include "FakeLoginItemService.h"
 #include "FakePasteboard.h"
 #include "MemoryPreferencesStore.h"
+#include "PrivateHome.h"
 #include "SSHUploader.h"
 #include "Samples.h"
 #include "SignalCondition.h"
@@ -168,10 +169,6 @@ QCoro::Task<int> run(QString workDir) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
-    // Control sockets and settings stay inside this run.
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
-    qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/.local/state")).toUtf8());
+    usePrivateHome(home.path());
     return QCoro::waitFor(run(home.path()));
 }

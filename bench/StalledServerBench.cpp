@@ -2,6 +2,7 @@
 // hung home folder, an overloaded machine): how long a copy and a batch take to say so.
 #include "BenchImages.h"
 #include "BenchReport.h"
+#include "PrivateHome.h"
 #include "SSHUploader.h"
 #include "SshServer.h"
 
@@ -92,9 +93,6 @@ QCoro::Task<int> run(QString workDir) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
-    qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/.local/state")).toUtf8());
+    usePrivateHome(home.path());
     return QCoro::waitFor(run(home.path()));
 }

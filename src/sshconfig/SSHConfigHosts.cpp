@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <optional>
 
 #include <algorithm>
 
@@ -23,14 +24,24 @@ QStringList load() {
     return load(defaultConfigPath());
 }
 
-QStringList load(const QString& configPath) {
+namespace {
+
+// The whole file as UTF-8; none when it cannot be read or is not valid UTF-8.
+std::optional<QString> readText(const QString& configPath) {
     QFile file(configPath);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return std::nullopt;
     QString text;
     if (!Text::decodeUtf8Strict(file.readAll(), &text) || file.error() != QFileDevice::NoError)
-        return {};
-    return aliases(text);
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QStringList load(const QString& configPath) {
+    const auto text = readText(configPath);
+    return text ? aliases(*text) : QStringList();
 }
 
 QStringList aliases(const QString& configText) {
@@ -49,12 +60,10 @@ QStringList aliases(const QString& configText) {
 }
 
 QList<IncludedHost> includedHosts(const QString& configPath) {
-    QFile file(configPath);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto read = readText(configPath);
+    if (!read)
         return {};
-    QString text;
-    if (!Text::decodeUtf8Strict(file.readAll(), &text) || file.error() != QFileDevice::NoError)
-        return {};
+    const QString& text = *read;
     QStringList taken = aliases(text);
     QStringList names;
     QHash<QString, QString> fileOf;

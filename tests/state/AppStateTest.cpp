@@ -516,6 +516,37 @@ private slots:
         QCOMPARE(QDir(outbox).entryList({"*.png"}, QDir::Files).size(), 0);
     }
 
+    // An alias that now reaches another server or account keeps its images: they go only
+    // where they were meant to.
+    void waitingImageForAnotherServerStays() {
+        auto f = makeState();
+        QTemporaryDir local;
+        QFile png(local.filePath("old.png"));
+        QVERIFY(png.open(QIODevice::WriteOnly));
+        png.write(pngBytes(Qt::gray, 3));
+        png.close();
+        {
+            Outbox outbox(f->outbox.filePath("outbox"));
+            WaitingImage image;
+            image.id = QUuid::createUuid();
+            image.localPath = png.fileName();
+            image.owned = true;
+            image.displayName = image.filename = QStringLiteral("old.png");
+            image.host = m_server.hostAlias();
+            image.resolvedTarget = QStringLiteral("someone@192.0.2.1:22");
+            image.remoteDir = Settings::defaultRemoteDir;
+            QVERIFY(!outbox.add(image));
+        }
+        f->state->start();
+        selectServer(*f->state);
+        QCOMPARE(f->state->failedUploadCount(), 1);
+        QVERIFY(QCoro::waitFor(f->state->retryFailedUploadsNow()).isEmpty());
+        QCOMPARE(f->state->failedUploadCount(), 1);
+        QVERIFY(f->state->recentUploads().isEmpty());
+        QVERIFY2(f->state->statusText().contains(QStringLiteral("as it was before its entry changed")),
+                 qPrintable(f->state->statusText()));
+    }
+
     // The window shows every outcome it asked for; a success with nothing to say (the SSH
     // config opened in the editor) leaves the status line, and a Retry beside it, as they were.
     void emptySuccessKeepsTheStatusLine() {

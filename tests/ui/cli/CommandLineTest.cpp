@@ -326,19 +326,7 @@ private slots:
     void withoutARunningInstance() {
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
-        QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")));
-        env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
-        env.insert("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")));
-        env.insert("XDG_STATE_HOME", home.filePath(QStringLiteral("state")));
-        env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        const QProcessEnvironment env = freshSession(home);
 
         for (const char* command : {"status", "off", "copy-last"}) {
             const Run run = ferrywick({QString::fromLatin1(command)}, 20000, QString(), env);
