@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -140,9 +141,10 @@ UploadOutcome AppState::recordUploaded(const PendingUpload& item, const QString&
     m_activeUploads.remove(item.localPath);
     if (item.temporary)
         QFile::remove(item.localPath);
-    // The server answers again: what waited for it goes now.
-    if (!m_outbox.imagesFor(host).isEmpty())
-        catchUp(host, false);
+    // The server answers again: what waited for it goes now, once this step is done.
+    if (!m_outbox.imagesFor(host).isEmpty()) {
+        QTimer::singleShot(0, this, [this, host] { catchUp(host, false); });
+    }
     return UploadOutcome::uploaded(remotePath);
 }
 

@@ -303,7 +303,9 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
         const SftpSession::Run run = co_await session->send(groups, progress, stallSeconds, copyTimeout);
         if (run.end == SftpSession::End::completed)
             continue;
-        if (run.end == SftpSession::End::closed) {
+        // Whatever the session says, a connection closed meanwhile ends the copies: cleaning
+        // up or trying again would reach the target over a new connection.
+        if (run.end == SftpSession::End::closed || m_epochs.value(target) != epoch) {
             failRest(closedMessage);
             break;
         }

@@ -255,8 +255,13 @@ private slots:
             QDir().mkpath(dropped.last());
         }
         m_pasteboard.copyText("before");
+        // One word to the user for the whole drop (a notification when they are on).
+        QSignalSpy told(&state(), &AppState::uploadsSucceeded);
         state().uploadDroppedFiles(dropped);
         QTRY_COMPARE_WITH_TIMEOUT(state().statusText(), status, 30000);
+        QCOMPARE(told.count(), paths ? 1 : 0);
+        if (paths)
+            QCOMPARE(told.first().first().toString(), status);
         QCOMPARE(state().statusKind(), paths ? StatusKind::success : StatusKind::error);
         if (paths) {
             const QStringList copied = m_pasteboard.text.split('\n');
