@@ -62,6 +62,7 @@ bool ScreenshotStudio::isolateHome(const QTemporaryDir& home) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral(".cache"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/state"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     return true;
 }

@@ -90,6 +90,7 @@ ViewsFixture::ViewsFixture(QObject* parent)
     collaborators.uploader =
         std::make_unique<SSHUploader>(path(QStringLiteral("ssh")), path(QStringLiteral("scp")));
     collaborators.sshConfigPath = path(QStringLiteral("ssh_config"));
+    collaborators.outboxFolder = path(QStringLiteral("outbox"));
     m_state = std::make_unique<AppState>(std::move(collaborators));
     m_state->start();
 

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 int runMenuBarIconTest(int argc, char** argv);
 int runMenuBarContentTest(int argc, char** argv);
@@ -9,8 +11,14 @@ int runAppControllerTest(int argc, char** argv);
 // argument "Class::function" runs that function of that class only.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QByteArray only = argc > 1 && QByteArray(argv[1]).contains("::") ? QByteArray(argv[1]) : QByteArray();
-    const auto wanted = [&](const char* name) { return only.isEmpty() || only.startsWith(QByteArray(name) + "::"); };
+    // Images that fail here wait in an outbox of this run, never in the user's own.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    const QByteArray only =
+        argc > 1 && QByteArray(argv[1]).contains("::") ? QByteArray(argv[1]) : QByteArray();
+    const auto wanted = [&](const char* name) {
+        return only.isEmpty() || only.startsWith(QByteArray(name) + "::");
+    };
     // QtTest itself takes the bare function name.
     QByteArray function = only.mid(only.indexOf("::") + 2);
     if (!only.isEmpty())
