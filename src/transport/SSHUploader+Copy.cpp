@@ -244,6 +244,10 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
         }
     }
 
+    // Each file is looked at once: a batch goes through several sessions when one stops.
+    QList<bool> readable;
+    for (const BatchFile& file : std::as_const(files))
+        readable << isReadableFile(file.localPath);
     bool folderMadeAgain = false;
     bool sessionRestarted = false;
     while (next < files.size()) {
@@ -252,7 +256,7 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
             break;
         }
         const BatchFile& file = files.at(next);
-        if (!isReadableFile(file.localPath)) {
+        if (!readable.at(next)) {
             finish(failed(unreadableMessage(file.localPath)));
             continue;
         }
@@ -264,7 +268,7 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
         QStringList temporaries;
         for (qsizetype i = next; !m_noSftpProgram && !m_legacyTargets.contains(target) && i < files.size();
              ++i) {
-            if (i > next && !isReadableFile(files.at(i).localPath))
+            if (i > next && !readable.at(i))
                 break;
             const QString temporary = joinRemote(dir, temporaryName(files.at(i).filename));
             const auto put = sftpPutLine(files.at(i).localPath, temporary);

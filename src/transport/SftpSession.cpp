@@ -1,6 +1,7 @@
 #include "SftpSession.h"
 
 #include "ProcessActivity.h"
+#include "SSHUploader.h"
 #include "Text.h"
 
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int killGraceMs = 2000;
 // How often a running transfer's byte counters are looked at.
 constexpr int activityTickMs = 1000;
 constexpr qsizetype keptErrorBytes = 64 * 1024;
@@ -124,7 +124,7 @@ void SftpSession::end() {
     // Nobody waits for it: the process object goes once the child has gone.
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->closeWriteChannel();
-    QTimer::singleShot(killGraceMs, process, [process] { process->kill(); });
+    QTimer::singleShot(int(SSHUploader::killGraceSeconds * 1000), process, [process] { process->kill(); });
 }
 
 QCoro::Task<SftpSession::Run> SftpSession::send(QList<QByteArray> groups, Progress progress,
