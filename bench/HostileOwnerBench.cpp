@@ -1,9 +1,13 @@
-// What another program on the clipboard can cost the window's thread: the X11 reader and the
-// clipboard watcher on the main thread, as the program runs them, against owners that answer
-// with 100,000 formats, never answer at all, or serve a 50 MB TIFF. The figure is the longest
-// stretch the main thread's event loop could not run a 1 ms timer, beside the goal of 50 ms.
+// What another program on the clipboard can cost the window's thread: the X11 and Wayland
+// readers and the clipboard watcher on the main thread, as the program runs them, against owners
+// that answer with 100,000 formats, never answer at all, or serve a 50 MB TIFF. The figure is the
+// longest stretch the main thread's event loop could not run a 1 ms timer, beside the goal of
+// 50 ms.
 #include "BenchReport.h"
 #include "ClipboardWatcher.h"
+#include "HeadlessSway.h"
+#include "WaylandDataControlPasteboard.h"
+#include "WaylandStallingOwner.h"
 #include "XcbHostileOwner.h"
 #include "XcbPasteboard.h"
 #include "XcbStallingOwner.h"
@@ -67,6 +71,52 @@ QByteArray noiseTiff(int side) {
     return bytes;
 }
 
+// Serves file to the clipboard with program (xclip or wl-copy and their arguments) and returns
+// the longest stall until the watcher handed an image on.
+qint64 stallWhileServing(const QString& program, QStringList arguments, const QString& file,
+                         const std::function<bool()>& handedOn) {
+    QProcess copier;
+    copier.setStandardInputFile(file);
+    copier.start(program, arguments);
+    copier.waitForStarted();
+    const qint64 stall = longestStall(handedOn, 120s);
+    copier.kill();
+    copier.waitForFinished();
+    return stall;
+}
+
+void measureWayland(const QString& tiffFile) {
+    HeadlessSway sway;
+    if (!sway.start()) {
+        BenchReport::note(QStringLiteral("Wayland: headless sway could not run: ") + sway.errorString());
+        BenchReport::goal(QStringLiteral("Wayland measured"), false);
+        return;
+    }
+    auto pasteboard = WaylandDataControlPasteboard::connectTo(sway.socketPath());
+    if (!pasteboard) {
+        BenchReport::goal(QStringLiteral("Wayland measured"), false);
+        return;
+    }
+    int handedOn = 0;
+    ClipboardWatcher watcher(*pasteboard, [&](QByteArray, QString) { ++handedOn; });
+    watcher.start();
+    {
+        WaylandStallingOwner owner;
+        const qint64 before = pasteboard->changeCount();
+        owner.takeSelection(sway.socketPath(), QStringLiteral("image/png"));
+        report(QStringLiteral("Wayland: an offer that never writes"),
+               longestStall([&] { return pasteboard->changeCount() > before; }, 30s));
+    }
+    const int before = handedOn;
+    const QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--type"),
+                                QStringLiteral("image/tiff")};
+    qputenv("WAYLAND_DISPLAY", QFile::encodeName(sway.socketPath()));
+    report(
+        QStringLiteral("Wayland: a 50 MB TIFF"),
+        stallWhileServing(QStringLiteral("wl-copy"), arguments, tiffFile, [&] { return handedOn > before; }));
+    qunsetenv("WAYLAND_DISPLAY");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -115,15 +165,13 @@ int main(int argc, char** argv) {
         const qint64 afterStalled = pasteboard->changeCount();
         longestStall([&] { return pasteboard->changeCount() > afterStalled; }, 10s);
         const int before = handedOn;
-        QProcess xclip;
-        xclip.start(QStringLiteral("xclip"),
-                    {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                     QStringLiteral("-t"), QStringLiteral("image/tiff"), QStringLiteral("-i"),
-                     file.fileName()});
-        xclip.waitForStarted();
-        report(QStringLiteral("a 50 MB TIFF"), longestStall([&] { return handedOn > before; }, 120s));
-        xclip.kill();
-        xclip.waitForFinished();
+        const QStringList arguments{QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                    QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                    QStringLiteral("image/tiff")};
+        report(QStringLiteral("a 50 MB TIFF"),
+               stallWhileServing(QStringLiteral("xclip"), arguments, file.fileName(),
+                                 [&] { return handedOn > before; }));
+        measureWayland(file.fileName());
     }
     return 0;
 }

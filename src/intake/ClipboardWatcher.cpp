@@ -4,6 +4,27 @@
 #include "ImageSourceError.h"
 #include "Pasteboard.h"
 
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+
+namespace {
+
+// One thread, so images are converted, and handed on, in the order they were copied. Shared by
+// every watcher; a conversion whose watcher went away runs to its end unseen.
+QThreadPool& conversions() {
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        return threads;
+    }();
+    return *pool;
+}
+
+} // namespace
+
 ClipboardWatcher::ClipboardWatcher(Pasteboard& pasteboard,
                                    std::function<void(QByteArray png, QString sha256)> onImage,
                                    QObject* parent)
@@ -36,6 +57,7 @@ void ClipboardWatcher::stop() {
     if (m_running)
         m_pasteboard.setWatched(false);
     m_running = false;
+    ++m_generation;
     m_timer.stop();
     disconnect(m_changedConnection);
     m_changedConnection = {};
@@ -50,26 +72,40 @@ void ClipboardWatcher::tick() {
     if (changeCount == m_lastChangeCount)
         return;
     m_lastChangeCount = changeCount;
-    std::optional<QByteArray> png = newImage();
-    // A copy can be tens of megabytes; what is handed on holds its own reference. Let go before
-    // handing on, as the consumer may end this watcher.
+    std::optional<ClipboardImage> image = ImageSource::clipboardImage(m_pasteboard);
+    // A copy can be tens of megabytes; what is converted holds its own reference.
     m_pasteboard.release();
-    if (!png)
+    if (!image)
         return;
-    const QString fingerprint = ImageSource::hash(*png);
-    if (m_lastHash == fingerprint)
-        return;
-    m_lastHash = fingerprint;
-    m_onImage(*png, fingerprint);
+
+    auto* conversion = new QFutureWatcher<std::optional<Converted>>(this);
+    const quint64 generation = m_generation;
+    connect(conversion, &QFutureWatcherBase::finished, this, [this, conversion, generation] {
+        conversion->deleteLater();
+        convertedOne(conversion->future().takeResult(), generation);
+    });
+    ++m_converting;
+    conversion->setFuture(
+        QtConcurrent::run(&conversions(), [image = std::move(*image)]() mutable -> std::optional<Converted> {
+            // Taken out, so that the handed-on bytes have no other owner once they arrive.
+            const ClipboardImage taken = std::exchange(image, {});
+            try {
+                QByteArray png = ImageSource::pngData(taken);
+                QString sha256 = ImageSource::hash(png);
+                return Converted{std::move(png), std::move(sha256)};
+            } catch (const ImageSourceError&) {
+                // An unreadable image is skipped; the same change is not looked at again.
+                return std::nullopt;
+            }
+        }));
 }
 
-std::optional<QByteArray> ClipboardWatcher::newImage() const {
-    if (!ImageSource::clipboardHasImage(m_pasteboard))
-        return std::nullopt;
-    try {
-        return ImageSource::clipboardPNGData(m_pasteboard);
-    } catch (const ImageSourceError&) {
-        // An unreadable image is skipped; the same change is not looked at again.
-        return std::nullopt;
-    }
+void ClipboardWatcher::convertedOne(std::optional<Converted> converted, quint64 generation) {
+    --m_converting;
+    if (!converted || generation != m_generation || !m_running)
+        return;
+    if (m_lastHash == converted->sha256)
+        return;
+    m_lastHash = converted->sha256;
+    m_onImage(std::move(converted->png), converted->sha256);
 }

@@ -13,6 +13,9 @@ class Pasteboard;
 // here anyway, so the upload need not do it again). Whatever the clipboard holds at start() is
 // never handed on, nor is an image equal to the last one handed on. Only while it runs may the
 // pasteboard fetch what other programs copy, and each copy is let go once looked at.
+//
+// Decoding, re-encoding and hashing happen on a worker thread, one image after another, so a
+// 50 MB TIFF never holds up the window; images are handed on in the order they were copied.
 class ClipboardWatcher : public QObject {
     Q_OBJECT
 
@@ -27,11 +30,17 @@ public:
     void stop();
     // True while the once-a-second look runs: only where the clipboard does not announce changes.
     bool isPolling() const { return m_timer.isActive(); }
+    // True while copies taken from the clipboard are still being turned into PNG.
+    bool isConverting() const { return m_converting > 0; }
 
 private:
+    struct Converted {
+        QByteArray png;
+        QString sha256;
+    };
+
     void tick();
-    // The clipboard's image as PNG; nullopt when it holds none or one that cannot be read.
-    std::optional<QByteArray> newImage() const;
+    void convertedOne(std::optional<Converted> converted, quint64 generation);
 
     Pasteboard& m_pasteboard;
     std::function<void(QByteArray png, QString sha256)> m_onImage;
@@ -41,4 +50,7 @@ private:
     QMetaObject::Connection m_changedConnection;
     qint64 m_lastChangeCount;
     std::optional<QString> m_lastHash;
+    // Moves at every stop(), so conversions begun before it are not handed on after it.
+    quint64 m_generation = 0;
+    int m_converting = 0;
 };

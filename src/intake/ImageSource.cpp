@@ -95,36 +95,53 @@ QString resolvedRegularFile(const QString& path) {
 } // namespace
 
 bool ImageSource::clipboardHasImage(const Pasteboard& pasteboard) {
-    return !pasteboard.pngData().isEmpty() || !pasteboard.tiffData().isEmpty() ||
-           pasteboard.hasOtherImage() || clipboardImageFilePath(pasteboard).has_value();
+    return clipboardImage(pasteboard).has_value();
+}
+
+std::optional<ClipboardImage> ImageSource::clipboardImage(const Pasteboard& pasteboard) {
+    ClipboardImage image;
+    image.png = pasteboard.pngData();
+    if (image.png.isEmpty()) {
+        const QStringList paths = pasteboard.imageFilePaths();
+        image.filePath = paths.value(0);
+        image.tiff = pasteboard.tiffData();
+        image.other = pasteboard.otherImageData();
+    }
+    if (image.png.isEmpty() && image.filePath.isEmpty() && image.tiff.isEmpty() && image.other.isEmpty())
+        return std::nullopt;
+    return image;
+}
+
+QByteArray ImageSource::pngData(const ClipboardImage& image) {
+    if (!image.png.isEmpty()) {
+        if (!looksLikePng(image.png))
+            throw ImageSourceError(ImageSourceError::couldNotEncodeImage);
+        return image.png;
+    }
+    if (!image.filePath.isEmpty()) {
+        const QImage decoded = QImageReader(image.filePath).read();
+        if (!decoded.isNull())
+            return encodePng(decoded);
+    }
+    if (!image.tiff.isEmpty()) {
+        const QImage decoded = decode(image.tiff, "tiff");
+        if (!decoded.isNull())
+            return encodePng(decoded);
+    }
+    if (!image.other.isEmpty()) {
+        // QImageReader refuses images past its allocation limit instead of exhausting memory.
+        const QImage decoded = decode(image.other, nullptr);
+        if (!decoded.isNull())
+            return encodePng(decoded);
+    }
+    throw ImageSourceError(ImageSourceError::noImageOnClipboard);
 }
 
 QByteArray ImageSource::clipboardPNGData(const Pasteboard& pasteboard) {
-    const QByteArray png = pasteboard.pngData();
-    if (!png.isEmpty()) {
-        if (!looksLikePng(png))
-            throw ImageSourceError(ImageSourceError::couldNotEncodeImage);
-        return png;
-    }
-
-    if (const auto path = clipboardImageFilePath(pasteboard)) {
-        const QImage image = QImageReader(*path).read();
-        if (!image.isNull())
-            return pngData(image);
-    }
-
-    const QByteArray tiff = pasteboard.tiffData();
-    if (!tiff.isEmpty()) {
-        const QImage image = decode(tiff, "tiff");
-        if (!image.isNull())
-            return pngData(image);
-    }
-
-    const QImage other = pasteboard.otherImage();
-    if (!other.isNull())
-        return pngData(other);
-
-    throw ImageSourceError(ImageSourceError::noImageOnClipboard);
+    const std::optional<ClipboardImage> image = clipboardImage(pasteboard);
+    if (!image)
+        throw ImageSourceError(ImageSourceError::noImageOnClipboard);
+    return pngData(*image);
 }
 
 QString ImageSource::hash(const QByteArray& data) {
@@ -263,14 +280,7 @@ QString ImageSource::temporaryFolder() {
     return folder;
 }
 
-std::optional<QString> ImageSource::clipboardImageFilePath(const Pasteboard& pasteboard) {
-    const QStringList paths = pasteboard.imageFilePaths();
-    if (paths.isEmpty())
-        return std::nullopt;
-    return paths.first();
-}
-
-QByteArray ImageSource::pngData(const QImage& image) {
+QByteArray ImageSource::encodePng(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

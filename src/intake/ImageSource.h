@@ -13,6 +13,16 @@
 
 class Pasteboard;
 
+// What the clipboard offers towards an image, taken as it came: nothing decoded yet, so taking
+// it costs nothing and turning it into PNG can happen on another thread. Only the first usable
+// source counts, in this order.
+struct ClipboardImage {
+    QByteArray png;
+    QString filePath;
+    QByteArray tiff;
+    QByteArray other; // in a format QImageReader recognises by its header
+};
+
 // Turns what the user copied or saved into files ready for upload. Stateless; the clipboard
 // operations run on the main thread. Failures are ImageSourceError, file-system failures
 // UserFacingError.
@@ -22,8 +32,12 @@ public:
 
     // A cheap test that never fails.
     static bool clipboardHasImage(const Pasteboard& pasteboard);
-    // PNG bytes offered on the clipboard come back unchanged; other images are re-encoded.
-    // Throws ImageSourceError.
+    // What the clipboard holds towards an image, decoding nothing; nullopt when it holds none.
+    static std::optional<ClipboardImage> clipboardImage(const Pasteboard& pasteboard);
+    // PNG bytes come back unchanged; other images are decoded and re-encoded. Touches nothing
+    // but its argument, so it may run on any thread. Throws ImageSourceError.
+    static QByteArray pngData(const ClipboardImage& image);
+    // Both of the above at once. Throws ImageSourceError.
     static QByteArray clipboardPNGData(const Pasteboard& pasteboard);
     // SHA-256 as 64 lower-case hexadecimal digits.
     static QString hash(const QByteArray& data);
@@ -50,7 +64,6 @@ public:
     static QString temporaryFolder();
 
 private:
-    static std::optional<QString> clipboardImageFilePath(const Pasteboard& pasteboard);
     // Throws couldNotEncodeImage.
-    static QByteArray pngData(const QImage& image);
+    static QByteArray encodePng(const QImage& image);
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -42,10 +42,9 @@ public:
     virtual QByteArray pngData() const = 0;
     // The bytes offered as image/tiff, or empty when there are none.
     virtual QByteArray tiffData() const = 0;
-    // True when some other offered format decodes as an image (without decoding it fully).
-    virtual bool hasOtherImage() const = 0;
-    // That image, decoded; a null QImage when there is none.
-    virtual QImage otherImage() const = 0;
+    // The bytes of the first other offered image format whose header reads as an image, left
+    // undecoded: decoding can take seconds and is for whoever can spare them. Empty when none.
+    virtual QByteArray otherImageData() const = 0;
     // Local file paths from text/uri-list whose MIME type is image/*, in offered order.
     virtual QStringList imageFilePaths() const = 0;
 
@@ -67,6 +66,19 @@ protected:
 
     // The local regular files among urls whose MIME type is image/*, in order.
     static QStringList localImageFiles(const QList<QUrl>& urls);
+
+    // For the readers that fetch another program's offer themselves. Of the offered formats,
+    // those that can give the image, in the order it is taken from them: PNG, a list of files,
+    // TIFF, then other formats Qt decodes.
+    static QStringList imageFetchPlan(const QStringList& offered);
+    // Whether fetched (bytes by MIME type) already holds a usable image, so nothing further
+    // need be asked for. Only headers are looked at, and only the first image file is opened.
+    static bool holdsUsableImage(const QHash<QString, QByteArray>& fetched);
+    // The local image files a text/uri-list names (RFC 2483), in order.
+    static QStringList imageFilesInUriList(const QByteArray& list);
+    // The bytes of the first format of plan, other than PNG and TIFF, whose header in fetched
+    // reads as an image; empty when none does.
+    static QByteArray otherImageIn(const QStringList& plan, const QHash<QString, QByteArray>& fetched);
 
 private:
     bool m_watched = false;

@@ -7,24 +7,10 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include <algorithm>
-
 namespace {
 
 const QString pngMime = QStringLiteral("image/png");
 const QString tiffMime = QStringLiteral("image/tiff");
-
-// Qt's own in-process image format: present when this program put a QImage on the clipboard.
-const QString qtImageMime = QStringLiteral("application/x-qt-image");
-
-// Qt adds its image format beside any real image/* one; only without those is it the source.
-bool offersOnlyQtImage(const QMimeData& data) {
-    const QStringList formats = data.formats();
-    if (!formats.contains(qtImageMime))
-        return false;
-    return std::none_of(formats.begin(), formats.end(),
-                        [](const QString& f) { return f.startsWith(QLatin1String("image/")); });
-}
 
 } // namespace
 
@@ -82,34 +68,14 @@ QStringList QtPasteboard::otherImageFormats() const {
     return formats;
 }
 
-bool QtPasteboard::hasOtherImage() const {
-    const QMimeData* offered = mimeData();
-    if (!offered)
-        return false;
+QByteArray QtPasteboard::otherImageData() const {
     for (const QString& format : otherImageFormats()) {
         QByteArray bytes = data(format);
         QBuffer buffer(&bytes);
         // canRead() only looks at the header: no decoding, however large or broken the image.
         if (QImageReader(&buffer).canRead())
-            return true;
+            return bytes;
     }
-    return offersOnlyQtImage(*offered);
-}
-
-QImage QtPasteboard::otherImage() const {
-    const QMimeData* offered = mimeData();
-    if (!offered)
-        return {};
-    for (const QString& format : otherImageFormats()) {
-        QByteArray bytes = data(format);
-        QBuffer buffer(&bytes);
-        // QImageReader refuses images past its allocation limit instead of exhausting memory.
-        QImage image = QImageReader(&buffer).read();
-        if (!image.isNull())
-            return image;
-    }
-    if (offersOnlyQtImage(*offered))
-        return qvariant_cast<QImage>(offered->imageData());
     return {};
 }
 

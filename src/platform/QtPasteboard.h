@@ -19,8 +19,7 @@ public:
     qint64 changeCount() const override;
     QByteArray pngData() const override;
     QByteArray tiffData() const override;
-    bool hasOtherImage() const override;
-    QImage otherImage() const override;
+    QByteArray otherImageData() const override;
     QStringList imageFilePaths() const override;
     bool writeText(const QString& text) override;
     void release() override;

@@ -3,6 +3,7 @@
 #include "ImageSource.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QTest>
 
@@ -20,9 +21,28 @@ QByteArray png(QColor colour) {
     return bytes;
 }
 
+QByteArray tiff(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "tiff");
+    return bytes;
+}
+
 // Delivers the tick queued by the change notification; no timer involved.
 void deliverNotifications() {
     QCoreApplication::processEvents();
+}
+
+// The same, then waits until what the tick took off the clipboard has been converted and
+// handed on.
+void deliverNotifications(const ClipboardWatcher& watcher) {
+    deliverNotifications();
+    QDeadlineTimer limit(std::chrono::seconds(20));
+    while (watcher.isConverting() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 } // namespace
@@ -66,7 +86,7 @@ private slots:
                 pb.copyPng("\x89PNG but nothing else");
             else
                 pb.copyPng(images.value(copy));
-            deliverNotifications();
+            deliverNotifications(watcher);
         }
 
         QList<QByteArray> expected;
@@ -83,13 +103,13 @@ private slots:
         QList<QByteArray> received;
         ClipboardWatcher watcher(pb, [&](QByteArray bytes, QString) { received.append(bytes); });
         pb.copyPng(png(Qt::green)); // copied after creation but before start
-        deliverNotifications();
+        deliverNotifications(watcher);
         watcher.start();
-        deliverNotifications();
+        deliverNotifications(watcher);
         QVERIFY(received.isEmpty());
 
         pb.copyPng(png(Qt::blue));
-        deliverNotifications();
+        deliverNotifications(watcher);
         QCOMPARE(received, QList<QByteArray>{png(Qt::blue)});
     }
 
@@ -100,7 +120,7 @@ private slots:
         watcher.start();
         pb.copyPng(png(Qt::red));
         pb.copyPng(png(Qt::blue));
-        deliverNotifications();
+        deliverNotifications(watcher);
         QCOMPARE(received, QList<QByteArray>{png(Qt::blue)});
     }
 
@@ -127,7 +147,7 @@ private slots:
         watcher.start();
         pb.png = png(Qt::red);
         ++pb.count; // moved silently, as when a notification is lost
-        deliverNotifications();
+        deliverNotifications(watcher);
         QVERIFY(received.isEmpty());
         QTRY_COMPARE(received, QList<QByteArray>{png(Qt::red)});
     }
@@ -140,7 +160,7 @@ private slots:
         watcher.start();
         pb.copyPng(png(Qt::red)); // its tick is queued but not yet run
         watcher.stop();
-        deliverNotifications();
+        deliverNotifications(watcher);
         pb.png = png(Qt::blue);
         ++pb.count;
 
@@ -176,26 +196,53 @@ private slots:
             pb, [&](QByteArray bytes, QString) { received.append(bytes); });
         QVERIFY(!pb.isWatched());
         pb.copyPng(png(Qt::red));
-        deliverNotifications();
+        deliverNotifications(*watcher);
 
         watcher->start();
         QVERIFY(pb.isWatched());
         pb.copyPng(png(Qt::blue));
-        deliverNotifications();
+        deliverNotifications(*watcher);
         pb.copyText(QStringLiteral("words"));
-        deliverNotifications();
+        deliverNotifications(*watcher);
         QCOMPARE(received, QList<QByteArray>{png(Qt::blue)});
         QCOMPARE(pb.releases, 2);
 
         watcher->stop();
         QVERIFY(!pb.isWatched());
         pb.copyPng(png(Qt::green));
-        deliverNotifications();
+        deliverNotifications(*watcher);
         watcher->start();
         watcher.reset();
         QVERIFY(!pb.isWatched());
         QCOMPARE(pb.unwatchedReads, 0);
         QCOMPARE(received.size(), 1);
+    }
+
+    // A TIFF takes long to convert; a PNG copied right after it still comes second, and what was
+    // being converted when the watcher stopped is never handed on.
+    void slowConversionsKeepOrderAndEndAtStop() {
+        FakePasteboard pb;
+        QList<QByteArray> received;
+        ClipboardWatcher watcher(pb, [&](QByteArray bytes, QString) { received.append(bytes); });
+        watcher.start();
+        pb.clear();
+        pb.tiff = tiff(QSize(3000, 2000));
+        pb.bump();
+        deliverNotifications();
+        pb.copyPng(png(Qt::blue));
+        deliverNotifications(watcher);
+        QCOMPARE(received.size(), 2);
+        QCOMPARE(QImage::fromData(received.first(), "png").size(), QSize(3000, 2000));
+        QCOMPARE(received.last(), png(Qt::blue));
+
+        pb.clear();
+        pb.tiff = tiff(QSize(3000, 1999));
+        pb.bump();
+        deliverNotifications();
+        QVERIFY(watcher.isConverting());
+        watcher.stop();
+        deliverNotifications(watcher);
+        QCOMPARE(received.size(), 2);
     }
 
     void restartForgetsNothingButSkipsCurrentContent() {
@@ -204,13 +251,13 @@ private slots:
         ClipboardWatcher watcher(pb, [&](QByteArray bytes, QString) { received.append(bytes); });
         watcher.start();
         pb.copyPng(png(Qt::red));
-        deliverNotifications();
+        deliverNotifications(watcher);
         watcher.stop();
         pb.copyPng(png(Qt::blue));
         watcher.start();
-        deliverNotifications();
+        deliverNotifications(watcher);
         pb.copyPng(png(Qt::red)); // still the last image handed on
-        deliverNotifications();
+        deliverNotifications(watcher);
         QCOMPARE(received, QList<QByteArray>{png(Qt::red)});
     }
 };

@@ -159,7 +159,7 @@ private slots:
         else if (content == QLatin1String("tiff"))
             pb.tiff = QByteArray("II*\0", 4);
         else if (content == QLatin1String("other"))
-            pb.other = sampleImage();
+            pb.other = encoded(sampleImage(), "bmp");
         else if (content == QLatin1String("file"))
             pb.imageFiles = {QStringLiteral("/tmp/a.png")};
         else if (content.isEmpty())
@@ -174,7 +174,7 @@ private slots:
         image.setText(QStringLiteral("Comment"), QStringLiteral("kept as copied"));
         pb.png = encoded(image, "png");
         pb.imageFiles = {QStringLiteral("/nonexistent/other.png")};
-        pb.other = sampleImage(Qt::green);
+        pb.other = encoded(sampleImage(Qt::green), "bmp");
         QCOMPARE(ImageSource::clipboardPNGData(pb), pb.png);
     }
 
@@ -186,7 +186,7 @@ private slots:
         FakePasteboard pb;
         pb.imageFiles = {path};
         pb.tiff = QByteArray("II*\0garbage", 11);
-        pb.other = sampleImage(Qt::green);
+        pb.other = encoded(sampleImage(Qt::green), "bmp");
         const QByteArray png = ImageSource::clipboardPNGData(pb);
         QVERIFY(png.startsWith("\x89PNG"));
         QCOMPARE(decodedPng(png), image.convertToFormat(QImage::Format_ARGB32));
@@ -199,7 +199,7 @@ private slots:
         FakePasteboard pb;
         pb.imageFiles = {broken};
         pb.tiff = QByteArray("II*\0truncated", 13);
-        pb.other = sampleImage(Qt::green);
+        pb.other = encoded(sampleImage(Qt::green), "bmp");
         QCOMPARE(decodedPng(ImageSource::clipboardPNGData(pb)), sampleImage(Qt::green));
     }
 

@@ -1,8 +1,8 @@
 #include "ClipboardWatcher.h"
 #include "HeadlessSway.h"
 #include "PasteboardSelection.h"
-#include "StallingClipboardOwner.h"
 #include "WaylandDataControlPasteboard.h"
+#include "WaylandStallingOwner.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -56,6 +56,7 @@ private slots:
     void readsTiffOtherImagesAndFileLists();
     void ownsClipboardTextUntilReplaced();
     void givesUpOnOwnerThatNeverDelivers();
+    void silentOwnerHoldsNothingUp();
     void refusesOfferLargerThanCap();
     void carriesOnWhenCompositorGoes();
     void ownerIsAskedNothingWhileNobodyWatches_data();
@@ -278,8 +279,7 @@ void WaylandPasteboardTest::readsTiffOtherImagesAndFileLists() {
     const QByteArray bmp = encodedNoise("BMP", 40);
     QVERIFY(copy(QStringLiteral("image/bmp"), bmp));
     QTRY_VERIFY(changed.count() >= 1);
-    QVERIFY(pasteboard->hasOtherImage());
-    QCOMPARE(pasteboard->otherImage().size(), QSize(40, 40));
+    QCOMPARE(pasteboard->otherImageData(), bmp);
 
     changed.clear();
     const QString image = writeFile(QStringLiteral("shot one.png"), encodedNoise("PNG", 8));
@@ -290,7 +290,7 @@ void WaylandPasteboardTest::readsTiffOtherImagesAndFileLists() {
     QVERIFY(copy(QStringLiteral("text/uri-list"), uriList));
     QTRY_VERIFY(changed.count() >= 1);
     QCOMPARE(pasteboard->imageFilePaths(), QStringList{image});
-    QVERIFY(!pasteboard->hasOtherImage());
+    QVERIFY(pasteboard->otherImageData().isEmpty());
 }
 
 void WaylandPasteboardTest::ownsClipboardTextUntilReplaced() {
@@ -330,7 +330,7 @@ void WaylandPasteboardTest::givesUpOnOwnerThatNeverDelivers() {
     QVERIFY(pasteboard);
     QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
 
-    StallingClipboardOwner owner;
+    WaylandStallingOwner owner;
     QVERIFY(owner.takeSelection(m_sway.socketPath(), QStringLiteral("image/png")));
     QTRY_VERIFY(changed.count() >= 1);
     // The owner still holds the pipe open, so only the time limit can end this read.
@@ -342,6 +342,27 @@ void WaylandPasteboardTest::givesUpOnOwnerThatNeverDelivers() {
     QVERIFY(copy(QStringLiteral("image/png"), png));
     QTRY_VERIFY(changed.count() >= 1);
     QCOMPARE(pasteboard->pngData(), png);
+}
+
+// The read of a silent owner's offer waits in the event loop, not in a call: with a time limit of
+// a minute, the watcher is free meanwhile, and a copy made by another program is read at once
+// and ends the wait unannounced.
+void WaylandPasteboardTest::silentOwnerHoldsNothingUp() {
+    REQUIRE_SWAY();
+    auto pasteboard = connectPasteboard({60s, 64 * 1024 * 1024});
+    QVERIFY(pasteboard);
+    QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
+    QList<QByteArray> handedOn;
+    ClipboardWatcher watcher(*pasteboard, [&](QByteArray png, QString) { handedOn.append(png); });
+    watcher.start();
+
+    WaylandStallingOwner owner;
+    QVERIFY(owner.takeSelection(m_sway.socketPath(), QStringLiteral("image/png")));
+    QTRY_VERIFY(pasteboard->isFetching());
+    const QByteArray png = encodedNoise("PNG", 64);
+    QVERIFY(copy(QStringLiteral("image/png"), png));
+    QTRY_COMPARE_WITH_TIMEOUT(handedOn, QList<QByteArray>{png}, 20000);
+    QCOMPARE(changed.count(), 1);
 }
 
 void WaylandPasteboardTest::refusesOfferLargerThanCap() {

@@ -10,8 +10,7 @@ public:
     qint64 changeCount() const override { return count; }
     QByteArray pngData() const override { return noted(png); }
     QByteArray tiffData() const override { return noted(tiff); }
-    bool hasOtherImage() const override { return !noted(other).isNull(); }
-    QImage otherImage() const override { return noted(other); }
+    QByteArray otherImageData() const override { return noted(other); }
     QStringList imageFilePaths() const override { return noted(imageFiles); }
     void release() override { ++releases; }
     bool announcesEveryChange() const override { return announces; }
@@ -27,7 +26,7 @@ public:
     void clear() {
         png.clear();
         tiff.clear();
-        other = QImage();
+        other.clear();
         imageFiles.clear();
         text.clear();
     }
@@ -57,7 +56,7 @@ public:
     bool refusesWrites = false;
     QByteArray png;
     QByteArray tiff;
-    QImage other;
+    QByteArray other; // an encoded image in another format
     QStringList imageFiles;
     QString text;
 };

@@ -1,20 +1,16 @@
 #include "WaylandDataControlPasteboard.h"
 
 #include "DataControlGlobals.h"
-#include "FdWait.h"
 #include "PipeWriter.h"
 #include "WaylandRoundtrip.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
-#include <QUrl>
 
 #include <wayland-client.h>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -33,27 +29,6 @@ const char* const textMimeTypes[] = {"text/plain;charset=utf-8", "text/plain", "
 constexpr auto setUpLimit = 2s;
 // A reader gets this long to take the text we serve.
 constexpr auto sendLimit = 5s;
-
-// Reads until end of file, the deadline or the size cap; nullopt for the last two.
-std::optional<QByteArray> readAll(int fd, QDeadlineTimer deadline, qsizetype maxBytes) {
-    QByteArray bytes;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            if (bytes.size() + got > maxBytes)
-                return std::nullopt;
-            bytes.append(chunk, got);
-            continue;
-        }
-        if (got == 0)
-            return bytes;
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN || !FdWait::until(fd, POLLIN, deadline))
-            return std::nullopt;
-    }
-}
 
 } // namespace
 
@@ -85,7 +60,10 @@ WaylandDataControlPasteboard::WaylandDataControlPasteboard(wl_display* display, 
                                                            ReadLimits limits)
     : m_display(display)
     , m_displayName(std::move(displayName))
-    , m_limits(limits) {}
+    , m_limits(limits) {
+    m_limitTimer.setSingleShot(true);
+    connect(&m_limitTimer, &QTimer::timeout, this, &WaylandDataControlPasteboard::timedOut);
+}
 
 WaylandDataControlPasteboard::~WaylandDataControlPasteboard() {
     releaseConnection();
@@ -94,6 +72,7 @@ WaylandDataControlPasteboard::~WaylandDataControlPasteboard() {
 void WaylandDataControlPasteboard::releaseConnection() {
     if (!m_display)
         return;
+    abandonFetch();
     delete m_notifier;
     m_notifier = nullptr;
     // Writers still serving a reader close their descriptors before the connection goes.
@@ -113,9 +92,7 @@ void WaylandDataControlPasteboard::releaseConnection() {
     m_newOffers.clear();
     m_selection = nullptr;
     m_selectionFormats.clear();
-    m_readCache.clear();
-    m_selectionBytes = 0;
-    m_selectionStalled = false;
+    m_content.clear();
     m_sources.clear();
     m_device = nullptr;
     m_manager = nullptr;
@@ -212,121 +189,145 @@ qint64 WaylandDataControlPasteboard::changeCount() const {
 }
 
 void WaylandDataControlPasteboard::dropSelectionOffer() {
+    abandonFetch();
     if (m_selection)
         m_protocol->destroyOffer(m_selection);
     m_selection = nullptr;
     m_selectionFormats.clear();
-    m_readCache.clear();
-    m_selectionBytes = 0;
-    m_selectionStalled = false;
-    m_selectionReleased = false;
+    m_content.clear();
 }
 
 void WaylandDataControlPasteboard::release() {
-    m_readCache.clear();
-    m_readCache.squeeze();
-    m_selectionReleased = true;
+    m_content.clear();
+    m_content.squeeze();
 }
 
 void WaylandDataControlPasteboard::watchedChanged() {
-    if (!isWatched())
-        release();
+    if (isWatched())
+        return;
+    // A fetch under way is abandoned: its answer would only be thrown away.
+    abandonFetch();
+    release();
 }
 
-std::optional<QByteArray> WaylandDataControlPasteboard::read(const QString& mimeType) const {
-    if (!isWatched() || m_selectionReleased || !m_selection || m_selectionStalled ||
-        !m_selectionFormats.contains(mimeType))
-        return std::nullopt;
-    if (const auto cached = m_readCache.constFind(mimeType); cached != m_readCache.constEnd())
-        return *cached;
+void WaylandDataControlPasteboard::startFetch() {
+    m_fetch.emplace();
+    m_fetch->plan = imageFetchPlan(m_selectionFormats);
+    askNext();
+}
 
+void WaylandDataControlPasteboard::askNext() {
+    closeRead();
+    if (m_fetch->plan.isEmpty() || holdsUsableImage(m_fetch->got)) {
+        finish();
+        return;
+    }
+    m_fetch->format = m_fetch->plan.takeFirst();
+    m_fetch->incoming.clear();
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return std::nullopt;
-    // Only our end is non-blocking: the owner writes as it pleases.
-    fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-    const QDeadlineTimer deadline(m_limits.timeout);
-    m_protocol->receive(m_selection, mimeType.toUtf8().constData(), ends[1]);
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        finish();
+        return;
+    }
+    m_protocol->receive(m_selection, m_fetch->format.toUtf8().constData(), ends[1]);
     // libwayland sent a duplicate; ours must go or the read never sees end of file.
     close(ends[1]);
-    std::optional<QByteArray> bytes;
-    // One budget for the whole selection: an offer of many large formats brings in no more than
-    // one large copy would.
-    if (WaylandRoundtrip::flush(m_display, deadline))
-        bytes = readAll(ends[0], deadline, m_limits.maxBytes - m_selectionBytes);
-    const bool timedOut = !bytes && deadline.hasExpired();
-    close(ends[0]);
+    m_fetch->fd = ends[0];
+    m_fetch->notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, this);
+    connect(m_fetch->notifier, &QSocketNotifier::activated, this,
+            &WaylandDataControlPasteboard::readAvailable);
+    m_limitTimer.start(m_limits.timeout);
+    // A failed flush drops the connection, and the fetch with it.
+    flush();
+}
 
-    if (timedOut) {
-        m_selectionStalled = true;
-        return std::nullopt;
+void WaylandDataControlPasteboard::readAvailable() {
+    if (!m_fetch || m_fetch->fd < 0)
+        return;
+    char chunk[65536];
+    // An owner that writes as fast as it is read keeps the pipe full: after a few milliseconds
+    // the rest waits for the next turn of the event loop, where the notifier fires again.
+    const QDeadlineTimer turn(std::chrono::milliseconds(5));
+    while (!turn.hasExpired()) {
+        const ssize_t got = ::read(m_fetch->fd, chunk, sizeof chunk);
+        if (got > 0) {
+            // One budget for the whole selection: an offer of many large formats brings in no
+            // more than one large copy would.
+            if (m_fetch->bytes + m_fetch->incoming.size() + got > m_limits.maxBytes) {
+                askNext(); // too large: the rest is not waited for
+                return;
+            }
+            m_fetch->incoming.append(chunk, got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN) {
+            // The owner is still writing; its silence is what the limit measures.
+            m_limitTimer.start(m_limits.timeout);
+            return;
+        }
+        if (got == 0) {
+            m_fetch->bytes += m_fetch->incoming.size();
+            m_fetch->got.insert(m_fetch->format, std::exchange(m_fetch->incoming, {}));
+        }
+        askNext();
+        return;
     }
-    m_selectionBytes += bytes ? bytes->size() : 0;
-    m_readCache.insert(mimeType, bytes);
-    return bytes;
+    m_limitTimer.start(m_limits.timeout);
+}
+
+void WaylandDataControlPasteboard::closeRead() {
+    if (!m_fetch || m_fetch->fd < 0)
+        return;
+    // Possibly called from its own activated() signal, so it goes later; disabled, it no longer
+    // watches the descriptor closed here.
+    m_fetch->notifier->setEnabled(false);
+    m_fetch->notifier->deleteLater();
+    m_fetch->notifier = nullptr;
+    close(m_fetch->fd);
+    m_fetch->fd = -1;
+}
+
+void WaylandDataControlPasteboard::abandonFetch() {
+    m_limitTimer.stop();
+    closeRead();
+    m_fetch.reset();
+}
+
+void WaylandDataControlPasteboard::finish() {
+    m_limitTimer.stop();
+    closeRead();
+    if (m_fetch)
+        m_content = std::exchange(m_fetch->got, {});
+    m_fetch.reset();
+    ++m_changeCount;
+    emit changed();
+}
+
+void WaylandDataControlPasteboard::timedOut() {
+    // The owner stalled: it is not asked for anything more; what arrived so far counts.
+    if (m_fetch)
+        finish();
 }
 
 QByteArray WaylandDataControlPasteboard::pngData() const {
-    return read(pngMime).value_or(QByteArray());
+    return m_content.value(pngMime);
 }
 
 QByteArray WaylandDataControlPasteboard::tiffData() const {
-    return read(tiffMime).value_or(QByteArray());
+    return m_content.value(tiffMime);
 }
 
-QStringList WaylandDataControlPasteboard::otherImageFormats() const {
-    // Formats Qt cannot decode are not worth a read from a possibly slow owner.
-    static const QList<QByteArray> decodable = QImageReader::supportedMimeTypes();
-    QStringList formats;
-    for (const QString& format : m_selectionFormats) {
-        if (format.startsWith(QLatin1String("image/")) && format != pngMime && format != tiffMime &&
-            decodable.contains(format.toLatin1()))
-            formats.append(format);
-    }
-    return formats;
-}
-
-bool WaylandDataControlPasteboard::hasOtherImage() const {
-    for (const QString& format : otherImageFormats()) {
-        std::optional<QByteArray> bytes = read(format);
-        if (!bytes)
-            continue;
-        QBuffer buffer(&*bytes);
-        // canRead() only looks at the header, so a huge or broken image costs nothing here.
-        if (QImageReader(&buffer).canRead())
-            return true;
-    }
-    return false;
-}
-
-QImage WaylandDataControlPasteboard::otherImage() const {
-    for (const QString& format : otherImageFormats()) {
-        std::optional<QByteArray> bytes = read(format);
-        if (!bytes)
-            continue;
-        QBuffer buffer(&*bytes);
-        // QImageReader refuses images past its allocation limit instead of exhausting memory.
-        QImage image = QImageReader(&buffer).read();
-        if (!image.isNull())
-            return image;
-    }
-    return {};
+QByteArray WaylandDataControlPasteboard::otherImageData() const {
+    return otherImageIn(m_selectionFormats, m_content);
 }
 
 QStringList WaylandDataControlPasteboard::imageFilePaths() const {
-    const std::optional<QByteArray> list = read(uriListMime);
-    if (!list)
+    if (!m_content.contains(uriListMime))
         return {};
-    QList<QUrl> urls;
-    // RFC 2483: one URI per line, CRLF line ends, lines starting with '#' are comments.
-    for (const QByteArray& rawLine : list->split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (!line.isEmpty() && !line.startsWith('#'))
-            urls.append(QUrl::fromEncoded(line, QUrl::StrictMode));
-    }
-    return localImageFiles(urls);
+    return imageFilesInUriList(m_content.value(uriListMime));
 }
-
 bool WaylandDataControlPasteboard::writeText(const QString& text) {
     // A compositor that went away may be back (restarted on the same socket).
     if (!isConnected() && !reconnect())
@@ -360,8 +361,12 @@ void WaylandDataControlPasteboard::onSelection(void* data, wl_proxy* /*device*/,
         self->m_selection = offer;
         self->m_selectionFormats = self->m_newOffers.take(offer);
     }
-    ++self->m_changeCount;
-    emit self->changed();
+    // The selection reported while setting up was there before us, and is not read (m_notifier
+    // comes last in setUp()).
+    if (self->m_selection && self->isWatched() && self->m_notifier)
+        self->startFetch();
+    else
+        self->finish();
 }
 
 void WaylandDataControlPasteboard::onPrimarySelection(void* data, wl_proxy* /*device*/, wl_proxy* offer) {

@@ -4,6 +4,7 @@
 #include "Pasteboard.h"
 
 #include <QHash>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -16,6 +17,11 @@ struct wl_seat;
 // zwlr_data_control_manager_v1 where only that exists), on a Wayland connection of its own.
 // Unlike QClipboard on Wayland it sees every copy and keeps the clipboard it set while none of
 // our windows has focus. Events are dispatched from the Qt event loop.
+//
+// As on X11, an offer is read while the event loop runs on: the formats that decide the image
+// are fetched one after another through non-blocking pipes, stopping at the first usable one,
+// and changed() is emitted once they are in. An owner that stays silent costs only the time
+// limit; a newer copy abandons a fetch still under way. Nothing is fetched while nobody watches.
 class WaylandDataControlPasteboard final : public Pasteboard {
     Q_OBJECT
 
@@ -29,14 +35,15 @@ public:
     qint64 changeCount() const override;
     QByteArray pngData() const override;
     QByteArray tiffData() const override;
-    bool hasOtherImage() const override;
-    QImage otherImage() const override;
+    QByteArray otherImageData() const override;
     QStringList imageFilePaths() const override;
     bool writeText(const QString& text) override;
     void release() override;
 
     // The manager interface in use, e.g. "zwlr_data_control_manager_v1".
     QString protocolName() const;
+    // True while the content of a new selection is being fetched.
+    bool isFetching() const { return m_fetch.has_value(); }
     // False once the compositor closed the connection; the clipboard then reads as empty until
     // the next write connects again.
     bool isConnected() const;
@@ -56,9 +63,26 @@ private:
     bool flush();
     void disconnected();
 
-    // The offered bytes of mimeType, or nullopt when not offered, too large or not delivered in time.
-    std::optional<QByteArray> read(const QString& mimeType) const;
-    QStringList otherImageFormats() const;
+    struct Fetch {
+        QStringList plan; // formats still to ask for, in order
+        QString format;   // the one being read
+        int fd = -1;      // our end of its pipe
+        QSocketNotifier* notifier = nullptr;
+        QByteArray incoming;            // its bytes so far
+        QHash<QString, QByteArray> got; // what arrived, by MIME type
+        qsizetype bytes = 0;            // all of got together; ReadLimits::maxBytes caps it
+    };
+
+    void startFetch();
+    void askNext();
+    void readAvailable();
+    // Closes the pipe being read, if any.
+    void closeRead();
+    // Gives up a fetch under way without a word.
+    void abandonFetch();
+    // Takes what arrived as the content and announces the change.
+    void finish();
+    void timedOut();
     void dropSelectionOffer();
 
     static void onDataOffer(void* data, wl_proxy* device, wl_proxy* offer);
@@ -86,13 +110,10 @@ private:
     QHash<wl_proxy*, QStringList> m_newOffers;
     wl_proxy* m_selection = nullptr;
     QStringList m_selectionFormats;
-    // Reads of the current selection; an owner that stalled once is not asked again.
-    mutable QHash<QString, std::optional<QByteArray>> m_readCache;
-    // Bytes read from the current selection, all formats together; ReadLimits::maxBytes caps it.
-    mutable qsizetype m_selectionBytes = 0;
-    mutable bool m_selectionStalled = false;
-    // The current selection was looked at and let go: it is not asked for again.
-    bool m_selectionReleased = false;
+    std::optional<Fetch> m_fetch;
+    QTimer m_limitTimer;
+    // What was fetched of the current selection, until it is let go.
+    QHash<QString, QByteArray> m_content;
 
     // Our sources with the text each serves, until the compositor cancels them.
     QHash<wl_proxy*, QByteArray> m_sources;

@@ -2,13 +2,11 @@
 
 #include "XcbSupport.h"
 
-#include <QBuffer>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QSocketNotifier>
-#include <QUrl>
 
 #include <xcb/xfixes.h>
 
@@ -20,29 +18,6 @@ namespace {
 const QString pngMime = QStringLiteral("image/png");
 const QString tiffMime = QStringLiteral("image/tiff");
 const QString uriListMime = QStringLiteral("text/uri-list");
-
-bool isDecodableImage(const QString& format) {
-    static const QList<QByteArray> decodable = QImageReader::supportedMimeTypes();
-    return format.startsWith(QLatin1String("image/")) && format != pngMime && format != tiffMime &&
-           decodable.contains(format.toLatin1());
-}
-
-bool canReadImage(QByteArray bytes) {
-    QBuffer buffer(&bytes);
-    // canRead() only looks at the header: no decoding, however large or broken the image.
-    return QImageReader(&buffer).canRead();
-}
-
-// RFC 2483: one URI per line, CRLF line ends, lines starting with '#' are comments.
-QList<QUrl> uriList(const QByteArray& list) {
-    QList<QUrl> urls;
-    for (const QByteArray& rawLine : list.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (!line.isEmpty() && !line.startsWith('#'))
-            urls.append(QUrl::fromEncoded(line, QUrl::StrictMode));
-    }
-    return urls;
-}
 
 } // namespace
 
@@ -106,10 +81,17 @@ bool XcbPasteboard::setUp() {
 
 void XcbPasteboard::dispatchEvents() {
     // Waiting for a reply reads the events behind it into xcb's queue, where the notifier
-    // cannot see them: drain everything, queued or on the socket.
+    // cannot see them: drain everything, queued or on the socket. An owner sending a large copy
+    // in pieces keeps the queue full, so after a few milliseconds the rest waits for the next
+    // turn of the event loop.
+    const QDeadlineTimer turn(std::chrono::milliseconds(5));
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         handle(event);
         std::free(event);
+        if (turn.hasExpired()) {
+            QMetaObject::invokeMethod(this, &XcbPasteboard::dispatchEvents, Qt::QueuedConnection);
+            break;
+        }
     }
     if (xcb_connection_has_error(m_connection)) {
         m_notifier->setEnabled(false);
@@ -261,14 +243,8 @@ void XcbPasteboard::targetsArrived(const QByteArray& atoms) {
         }
     }
     QList<xcb_atom_t> plan;
-    for (const QString& wanted : {pngMime, uriListMime, tiffMime}) {
-        if (byName.contains(wanted))
-            plan.append(byName.value(wanted));
-    }
-    for (const QString& format : std::as_const(m_formats)) {
-        if (isDecodableImage(format))
-            plan.append(byName.value(format));
-    }
+    for (const QString& format : imageFetchPlan(m_formats))
+        plan.append(byName.value(format));
     m_fetch->plan = plan;
     askNext();
 }
@@ -280,21 +256,7 @@ void XcbPasteboard::targetArrived(const QByteArray& bytes) {
 }
 
 bool XcbPasteboard::enough() const {
-    const QHash<QString, QByteArray>& got = m_fetch->got;
-    if (!got.value(pngMime).isEmpty())
-        return true;
-    if (got.contains(uriListMime)) {
-        // Only the first image file is ever used, so only it is opened: a list of thousands, or
-        // one naming a pipe, costs one look.
-        const QStringList paths = localImageFiles(uriList(got.value(uriListMime)));
-        if (!paths.isEmpty() && QImageReader(paths.first()).canRead())
-            return true;
-    }
-    for (auto it = got.cbegin(); it != got.cend(); ++it) {
-        if ((it.key() == tiffMime || isDecodableImage(it.key())) && canReadImage(it.value()))
-            return true;
-    }
-    return false;
+    return holdsUsableImage(m_fetch->got);
 }
 
 void XcbPasteboard::finish() {
@@ -372,39 +334,14 @@ QByteArray XcbPasteboard::tiffData() const {
     return m_content.value(tiffMime);
 }
 
-QStringList XcbPasteboard::otherImageFormats() const {
-    QStringList formats;
-    for (const QString& format : m_formats) {
-        if (isDecodableImage(format) && m_content.contains(format))
-            formats.append(format);
-    }
-    return formats;
-}
-
-bool XcbPasteboard::hasOtherImage() const {
-    for (const QString& format : otherImageFormats()) {
-        if (canReadImage(m_content.value(format)))
-            return true;
-    }
-    return false;
-}
-
-QImage XcbPasteboard::otherImage() const {
-    for (const QString& format : otherImageFormats()) {
-        QByteArray bytes = m_content.value(format);
-        QBuffer buffer(&bytes);
-        // QImageReader refuses images past its allocation limit instead of exhausting memory.
-        QImage image = QImageReader(&buffer).read();
-        if (!image.isNull())
-            return image;
-    }
-    return {};
+QByteArray XcbPasteboard::otherImageData() const {
+    return otherImageIn(m_formats, m_content);
 }
 
 QStringList XcbPasteboard::imageFilePaths() const {
     if (!m_content.contains(uriListMime))
         return {};
-    return localImageFiles(uriList(m_content.value(uriListMime)));
+    return imageFilesInUriList(m_content.value(uriListMime));
 }
 
 bool XcbPasteboard::writeText(const QString& text) {

@@ -35,8 +35,7 @@ public:
     qint64 changeCount() const override;
     QByteArray pngData() const override;
     QByteArray tiffData() const override;
-    bool hasOtherImage() const override;
-    QImage otherImage() const override;
+    QByteArray otherImageData() const override;
     QStringList imageFilePaths() const override;
     bool writeText(const QString& text) override;
     void release() override;
@@ -86,7 +85,6 @@ private:
     static bool isAtomList(xcb_atom_t type, uint8_t format);
     // Fetches the names of atoms not known yet, in one round trip.
     void nameAtoms(const QList<xcb_atom_t>& atoms) const;
-    QStringList otherImageFormats() const;
 
     xcb_connection_t* m_connection;
     ReadLimits m_limits;

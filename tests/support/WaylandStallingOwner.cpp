@@ -1,4 +1,4 @@
-#include "StallingClipboardOwner.h"
+#include "WaylandStallingOwner.h"
 
 #include "DataControlGlobals.h"
 #include "DataControlProtocol.h"
@@ -10,7 +10,7 @@
 
 using namespace std::chrono_literals;
 
-StallingClipboardOwner::~StallingClipboardOwner() {
+WaylandStallingOwner::~WaylandStallingOwner() {
     if (!m_display)
         return;
     if (m_source)
@@ -25,7 +25,7 @@ StallingClipboardOwner::~StallingClipboardOwner() {
     wl_display_disconnect(m_display);
 }
 
-bool StallingClipboardOwner::takeSelection(const QString& display, const QString& mimeType) {
+bool WaylandStallingOwner::takeSelection(const QString& display, const QString& mimeType) {
     m_display = wl_display_connect(QFile::encodeName(display).constData());
     if (!m_display)
         return false;

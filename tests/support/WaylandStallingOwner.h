@@ -10,12 +10,12 @@ struct wl_seat;
 // Another clipboard program that offers a format and then never delivers it: it takes the
 // selection and never reads its connection again, so every request for data stays unanswered
 // and the reader's pipe stays open.
-class StallingClipboardOwner {
+class WaylandStallingOwner {
 public:
-    StallingClipboardOwner() = default;
-    ~StallingClipboardOwner();
-    StallingClipboardOwner(const StallingClipboardOwner&) = delete;
-    StallingClipboardOwner& operator=(const StallingClipboardOwner&) = delete;
+    WaylandStallingOwner() = default;
+    ~WaylandStallingOwner();
+    WaylandStallingOwner(const WaylandStallingOwner&) = delete;
+    WaylandStallingOwner& operator=(const WaylandStallingOwner&) = delete;
 
     // Takes the selection on the compositor at display, offering mimeType.
     bool takeSelection(const QString& display, const QString& mimeType);
