@@ -394,26 +394,29 @@ private slots:
                 pulseEnds.append(clock.elapsed());
         });
 
-        uploadPng(*f->state, pngBytes(Qt::darkGreen), "p1.png");
-        QVERIFY(f->state->menuBarPulsing());
-        // The second upload starts into the first pulse, so a pulse that followed the first
-        // upload alone would end less than 0.9 s after the second one finished.
-        QTest::qWait(300);
-        uploadPng(*f->state, pngBytes(Qt::darkBlue), "p2.png");
-        QVERIFY(f->state->menuBarPulsing());
-        QTRY_VERIFY_WITH_TIMEOUT(!f->state->menuBarPulsing(), 5000);
+        // The second upload must finish inside the first pulse for this to show anything; on a
+        // slow machine it may not, and the pair is tried again.
+        bool landedInside = false;
+        for (int attempt = 0; attempt < 5 && !landedInside; ++attempt) {
+            finished.clear();
+            pulseEnds.clear();
+            uploadPng(*f->state, pngBytes(QColor(0, 100, attempt)), "p1.png");
+            QVERIFY(f->state->menuBarPulsing());
+            // The second upload starts into the first pulse, so a pulse that followed the first
+            // upload alone would end less than 0.9 s after the second one finished.
+            QTest::qWait(300);
+            uploadPng(*f->state, pngBytes(QColor(0, 0, 100 + attempt)), "p2.png");
+            QVERIFY(f->state->menuBarPulsing());
+            landedInside = pulseEnds.isEmpty();
+            QTRY_VERIFY_WITH_TIMEOUT(!f->state->menuBarPulsing(), 5000);
+        }
+        QVERIFY2(landedInside, "no second upload finished inside the first one's pulse");
 
         QCOMPARE(finished.size(), 2);
-        QVERIFY(!pulseEnds.isEmpty());
-        for (const qint64 end : std::as_const(pulseEnds)) {
-            qint64 newest = -1;
-            for (const qint64 at : std::as_const(finished)) {
-                if (at <= end)
-                    newest = at;
-            }
-            QVERIFY2(end - newest >= 1000,
-                     qPrintable(QStringLiteral("the pulse ended %1 ms after an upload").arg(end - newest)));
-        }
+        QCOMPARE(pulseEnds.size(), 1);
+        QVERIFY2(pulseEnds.first() - finished.last() >= 1000,
+                 qPrintable(QStringLiteral("the pulse ended %1 ms after the newest upload")
+                                .arg(pulseEnds.first() - finished.last())));
     }
 
     void sameLocalFileInFlightIsDroppedSilently() {

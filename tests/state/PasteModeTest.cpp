@@ -73,11 +73,12 @@ private slots:
     void cleanup() {
         // Let connection tests still in flight end before the state goes.
         QTRY_VERIFY_WITH_TIMEOUT(!state().isConnecting() && !state().isTestingConnection(), 30000);
-        // Each test has its own state and uploader: a shared connection still being closed by
-        // this one would otherwise cut off the next test's first command.
-        QTRY_VERIFY_WITH_TIMEOUT(childProcessesSettled({QStringLiteral("ssh"), QStringLiteral("scp")}),
-                                 30000);
+        // Each test has its own state and uploader: a shared connection or kept session still
+        // being closed by this one would otherwise cut off the next test's first command.
         m_f.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            childProcessesSettled({QStringLiteral("ssh"), QStringLiteral("scp"), QStringLiteral("sftp")}),
+            30000);
     }
 
     void turnOnWithoutHost() {
@@ -167,8 +168,9 @@ private slots:
         // nothing, so wait for its ssh (and the closing of the shared connection) to end.
         QSignalSpy isOn(&state(), &AppState::isOnChanged);
         QTRY_VERIFY(!m_server.invocations().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(childProcessesSettled({QStringLiteral("ssh"), QStringLiteral("scp")}),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            childProcessesSettled({QStringLiteral("ssh"), QStringLiteral("scp"), QStringLiteral("sftp")}),
+            30000);
         QCOMPARE(isOn.count(), 0);
         QVERIFY(!state().isOn());
     }
@@ -425,8 +427,9 @@ private slots:
             QCOMPARE(server.runRemote("cat " + SSHUploader::shellQuote(copied[i])).standardOutput,
                      names[i].toUtf8());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(childProcessesSettled({QStringLiteral("ssh"), QStringLiteral("scp")}),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            childProcessesSettled({QStringLiteral("ssh"), QStringLiteral("scp"), QStringLiteral("sftp")}),
+            30000);
         m_f->create(m_pasteboard, &m_server, configPath());
     }
 
