@@ -1,6 +1,7 @@
-// Idle cost of the real program waiting with paste mode on: CPU time and resident memory
-// over a minute, with the main window shown and after it was closed, for the scene graph
-// backend the program picks and for OpenGL, beside a bare Qt Quick window with a tray icon.
+// Idle cost of the real program waiting with paste mode on (the clipboard and a screenshot
+// folder watched): CPU time and resident memory over a minute, with the main window shown
+// and after it was closed, for the scene graph backend the program picks and for OpenGL,
+// beside a bare Qt Quick window with a tray icon.
 #include "BenchAccount.h"
 #include "BenchImages.h"
 #include "BenchReport.h"
@@ -101,6 +102,35 @@ bool pasteModeAnswers(const QString& workDir) {
     return answered;
 }
 
+// Makes the watched screenshot folder, saves an image into it and waits for its remote path
+// on the clipboard: proof that the folder was waited for the whole time.
+bool screenshotFolderAnswers(const QString& folder) {
+    QProcess owner;
+    owner.start(QStringLiteral("xclip"),
+                {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    owner.write("no path yet");
+    owner.closeWriteChannel();
+    QThread::msleep(500);
+    QImage proof(64, 64, QImage::Format_RGB32);
+    proof.fill(QColor::fromRgb(QRandomGenerator::global()->generate()));
+    if (!QDir().mkpath(folder))
+        return false;
+    BenchImages::write(folder + QStringLiteral("/proof.png"), BenchImages::png(proof));
+    const QDeadlineTimer deadline(60000);
+    bool answered = false;
+    while (!answered && !deadline.hasExpired()) {
+        QThread::msleep(200);
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"),
+                     {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+        reader.waitForFinished(5000);
+        answered = reader.readAllStandardOutput().contains("/.ferrywick/");
+    }
+    owner.kill();
+    owner.waitForFinished(2000);
+    return answered;
+}
+
 struct Variant {
     QString label;
     QString program;
@@ -138,10 +168,13 @@ public:
         return pasteModeOn ? std::optional(account.ids()) : std::nullopt;
     }
 
-    // A fresh home for each launch, with the stored settings the program starts from.
+    // A fresh home for each launch, with the stored settings the program starts from. The
+    // screenshot folder is watched too, and is not there: the watch waits for it in the home
+    // folder, where the program itself makes its folders.
     bool freshHome() {
         Settings settings = Settings::defaults();
-        settings.screenshotFolder = home() + QStringLiteral("/Desktop");
+        settings.screenshotFolder = home() + QStringLiteral("/Pictures/Screenshots");
+        settings.monitorScreenshots = true;
         if (!pasteModeOn) {
             QDir(home()).removeRecursively();
             for (const char* folder : {".config", ".cache", "run"})
@@ -276,6 +309,8 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
     QThread::msleep(settleMs);
     const auto closed = hidden ? measurePhase(launched.pid(), seconds) : std::nullopt;
     const auto reopened = ours && hidden ? reopenAndClose(setup, launched, watcher) : std::nullopt;
+    const bool folderProven = !ours || !setup.pasteModeOn ||
+                              screenshotFolderAnswers(setup.home() + QStringLiteral("/Pictures/Screenshots"));
     const bool proven = !ours || !setup.pasteModeOn || pasteModeAnswers(workDir.path());
     launched.stop();
     if (!shown || !closed) {
@@ -338,7 +373,10 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
     }
     if (!proven)
         BenchReport::note(variant.label + QStringLiteral(": a copied image was NOT uploaded afterwards"));
-    return proven;
+    if (!folderProven)
+        BenchReport::note(variant.label +
+                          QStringLiteral(": an image saved into the screenshot folder was NOT uploaded"));
+    return proven && folderProven;
 }
 
 } // namespace

@@ -47,6 +47,9 @@ set(FERRYWICK_RUNTIME_DEPENDS
   qml6-module-qtquick-layouts
   qml6-module-qtquick-templates
   qml6-module-qtquick-window
+  # The folder chooser; its own window is made of a folder list from Qt's labs.
+  qml6-module-qtquick-dialogs
+  qml6-module-qt-labs-folderlistmodel
   qt6-wayland
   qt6-image-formats-plugins
   libqt6svg6

@@ -10,12 +10,14 @@ RUNTIME_PACKAGES=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   qcoro-qt6-dev libicu-dev libwayland-dev libwayland-bin libxcb1-dev libxcb-xfixes0-dev
   qt6-image-formats-plugins fonts-material-design-icons-iconfont openssh-client
 )
 TEST_PACKAGES=(
   qml6-module-qttest openssh-server cron xvfb xauth xclip xdotool trayer
   sway wl-clipboard desktop-file-utils man-db dbus-daemon dbus at-spi2-core python3-pyatspi
+  scrot
 )
 
 # apt-get that waits for another package manager (unattended upgrades, a second run) to finish

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "LocalFolders.h"
 #include "PreferencesStore.h"
 #include "Record.h"
 #include "Text.h"
@@ -33,7 +34,7 @@ QString formatDate(const QDateTime& date, const QString& pattern) {
 
 Settings Settings::defaults() {
     Settings settings;
-    settings.screenshotFolder = QDir(QDir::homePath()).filePath(QStringLiteral("Desktop"));
+    settings.screenshotFolder = LocalFolders::defaultScreenshotFolder();
     return settings;
 }
 
@@ -94,6 +95,11 @@ Settings Settings::load(PreferencesStore& store) {
         decoded->remoteDir = defaultRemoteDir;
         decoded->save(store);
     }
+    // Until the folder could be chosen, every stored record held the Desktop default, which
+    // nobody picked; it reads as today's default. A folder in use is the user's own.
+    if (!decoded->monitorScreenshots &&
+        decoded->screenshotFolder == QDir(QDir::homePath()).filePath(QStringLiteral("Desktop")))
+        decoded->screenshotFolder = LocalFolders::defaultScreenshotFolder();
     return *decoded;
 }
 

@@ -1,5 +1,7 @@
 #include "ScreenshotWatcher.h"
 
+#include "LocalFolders.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,7 +21,11 @@ namespace {
 
 // A new file is acted on when it appears, is closed after writing or is moved in. Writes
 // only mark a file that is already being waited for as still open.
-constexpr uint32_t watchedEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR;
+constexpr uint32_t folderEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
+                                  IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// While the folder is missing: what appears in the parent waited in, and that parent's end.
+constexpr uint32_t parentEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t watchEnded = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
 constexpr auto stabilityStep = 250ms;
 constexpr int stabilitySteps = 11;
@@ -34,6 +40,12 @@ bool isCandidateName(const QString& name) {
            extension == QLatin1String("jpeg") || extension == QLatin1String("heic");
 }
 
+// The name under `parent` on the way down to `folder`.
+QString nextComponent(const QString& parent, const QString& folder) {
+    const QString below = folder.mid(parent.endsWith(u'/') ? parent.size() : parent.size() + 1);
+    return below.section(u'/', 0, 0);
+}
+
 } // namespace
 
 ScreenshotWatcher::ScreenshotWatcher(QString folder, std::function<void(QString)> onNewFile, QObject* parent)
@@ -42,6 +54,8 @@ ScreenshotWatcher::ScreenshotWatcher(QString folder, std::function<void(QString)
     , m_onNewFile(std::move(onNewFile)) {}
 
 ScreenshotWatcher::~ScreenshotWatcher() {
+    // Nobody is to be told about a watcher that is going away.
+    blockSignals(true);
     stop();
 }
 
@@ -53,13 +67,10 @@ void ScreenshotWatcher::start() {
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0)
         return;
-    if (::inotify_add_watch(fd, QFile::encodeName(m_folder).constData(), watchedEvents) < 0) {
-        ::close(fd);
-        return;
-    }
     m_fileDescriptor = fd;
     m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
+    arm(Arrival::atStart);
 }
 
 void ScreenshotWatcher::stop() {
@@ -67,12 +78,67 @@ void ScreenshotWatcher::stop() {
     if (m_fileDescriptor >= 0)
         ::close(m_fileDescriptor);
     m_fileDescriptor = -1;
+    m_watch = -1;
+    m_awaitedName.clear();
+    setFolderPresent(false);
     ++m_run;
+}
+
+void ScreenshotWatcher::arm(Arrival arrival) {
+    for (;;) {
+        disarm();
+        m_watch =
+            ::inotify_add_watch(m_fileDescriptor, QFile::encodeName(m_folder).constData(), folderEvents);
+        if (m_watch >= 0) {
+            if (arrival == Arrival::made) {
+                // Everything in a folder made since watching began is new.
+                scanForNewScreenshots();
+            } else if (arrival == Arrival::movedIn) {
+                // A folder moved into place brings its old files along; they are not new.
+                const QStringList files = imageFiles();
+                m_knownPaths.unite(QSet<QString>(files.begin(), files.end()));
+            }
+            setFolderPresent(true);
+            return;
+        }
+        setFolderPresent(false);
+        // Only a folder that is not there is waited for; one that cannot be watched stays so.
+        if (QFileInfo::exists(m_folder))
+            return;
+        const QString parent = LocalFolders::nearestExistingParent(m_folder);
+        if (parent.isEmpty())
+            return;
+        m_watch = ::inotify_add_watch(m_fileDescriptor, QFile::encodeName(parent).constData(), parentEvents);
+        if (m_watch < 0)
+            return;
+        m_awaitedName = nextComponent(parent, m_folder);
+        // It may have been made between the two looks.
+        if (!QFileInfo::exists(m_folder))
+            return;
+        if (arrival == Arrival::atStart)
+            arrival = Arrival::made;
+    }
+}
+
+void ScreenshotWatcher::disarm() {
+    if (m_watch >= 0)
+        ::inotify_rm_watch(m_fileDescriptor, m_watch);
+    m_watch = -1;
+    m_awaitedName.clear();
+}
+
+void ScreenshotWatcher::setFolderPresent(bool present) {
+    if (m_folderPresent == present)
+        return;
+    m_folderPresent = present;
+    emit folderPresenceChanged();
 }
 
 void ScreenshotWatcher::readEvents() {
     alignas(inotify_event) char buffer[4096];
     bool overflowed = false;
+    bool rearm = false;
+    Arrival arrival = Arrival::made;
     ssize_t length = 0;
     while ((length = ::read(m_fileDescriptor, buffer, sizeof buffer)) > 0) {
         for (ssize_t offset = 0; offset < length;) {
@@ -82,10 +148,25 @@ void ScreenshotWatcher::readEvents() {
                 overflowed = true;
                 continue;
             }
-            if (event->len == 0 || (event->mask & IN_ISDIR))
+            // Events of a watch given up earlier in this batch.
+            if (event->wd != m_watch || rearm)
+                continue;
+            if (event->mask & watchEnded) {
+                rearm = true;
+                continue;
+            }
+            if (event->len == 0)
                 continue;
             const QString name = QFile::decodeName(event->name);
-            if (!isCandidateName(name))
+            if (!m_folderPresent) {
+                if (name == m_awaitedName) {
+                    rearm = true;
+                    if (event->mask & IN_MOVED_TO)
+                        arrival = Arrival::movedIn;
+                }
+                continue;
+            }
+            if ((event->mask & IN_ISDIR) || !isCandidateName(name))
                 continue;
             const QString path = m_folder + QLatin1Char('/') + name;
             if (event->mask & IN_CREATE) {
@@ -99,11 +180,16 @@ void ScreenshotWatcher::readEvents() {
                 consider(path);
             } else if (event->mask & IN_MOVED_TO) {
                 consider(path);
+            } else if (event->mask & (IN_MOVED_FROM | IN_DELETE)) {
+                // Nobody will close it here any more: its wait ends with what is there.
+                m_openForWriting.remove(path);
             }
         }
     }
-    // Events were lost: the folder itself tells what is new.
-    if (overflowed)
+    // Events were lost: look again at where things stand.
+    if (rearm || (overflowed && !m_folderPresent))
+        arm(arrival);
+    else if (overflowed)
         scanForNewScreenshots();
 }
 

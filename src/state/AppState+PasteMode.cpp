@@ -1,23 +1,15 @@
 #include "AppState.h"
 
 #include "ClipboardWatcher.h"
+#include "LocalFolders.h"
 #include "SSHUploader.h"
 #include "ScreenshotWatcher.h"
 
-#include <QDir>
 #include <QPointer>
 
 namespace {
 
 const QString onMessage = QStringLiteral("On. Copy a screenshot, then paste the remote path.");
-
-QString expandTilde(const QString& path) {
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
 
 } // namespace
 
@@ -30,9 +22,8 @@ void AppState::setOn(bool on) {
             setStatus(QStringLiteral("Pick an SSH host first."), StatusKind::error);
             return;
         }
+        // The screenshot folder stays as the user set it: it is watched beside the clipboard.
         Settings forced = m_settings;
-        forced.monitorScreenshots = false;
-        setSettings(forced);
         forced.monitorClipboard = true;
         setSettings(forced);
         forced.autoCopyPath = true;
@@ -181,12 +172,13 @@ void AppState::startWatchers(ClipboardWatch clipboard) {
         running = std::move(m_clipboardWatcher);
     // A screenshot still being waited for must not be forgotten because some other field
     // changed; only another folder makes a new watcher.
-    const QString screenshotFolder = expandTilde(m_settings.screenshotFolder);
+    const QString screenshotFolder =
+        m_settings.monitorScreenshots ? LocalFolders::resolved(m_settings.screenshotFolder) : QString();
     std::unique_ptr<ScreenshotWatcher> watching;
-    if (clipboard == ClipboardWatch::keepRunning && m_settings.monitorScreenshots && m_screenshotWatcher &&
+    if (clipboard == ClipboardWatch::keepRunning && !screenshotFolder.isEmpty() && m_screenshotWatcher &&
         m_screenshotWatcher->folder() == screenshotFolder)
         watching = std::move(m_screenshotWatcher);
-    stopWatchers();
+    dropWatchers();
     if (running) {
         m_clipboardWatcher = std::move(running);
     } else if (m_settings.monitorClipboard) {
@@ -200,26 +192,64 @@ void AppState::startWatchers(ClipboardWatch clipboard) {
     }
     if (watching) {
         m_screenshotWatcher = std::move(watching);
-    } else if (m_settings.monitorScreenshots) {
+    } else if (!screenshotFolder.isEmpty()) {
         QPointer<AppState> self(this);
         m_screenshotWatcher =
             std::make_unique<ScreenshotWatcher>(screenshotFolder, [self](const QString& path) {
                 if (self)
                     self->onScreenshotFile(path);
             });
+        connect(m_screenshotWatcher.get(), &ScreenshotWatcher::folderPresenceChanged, this,
+                &AppState::noteWatchedFolder);
         m_screenshotWatcher->start();
     }
+    noteWatchedFolder();
     setStatus(onMessage, StatusKind::ready);
 }
 
 void AppState::stopWatchers() {
+    dropWatchers();
+    noteWatchedFolder();
+    setStatus(QStringLiteral("Paused."), StatusKind::ready);
+}
+
+void AppState::dropWatchers() {
     if (m_clipboardWatcher) {
         m_clipboardWatcher->stop();
         m_clipboardWatcher.reset();
     }
     if (m_screenshotWatcher) {
+        // What it says while it stops is no news: the watch is going away as a whole.
+        m_screenshotWatcher->disconnect(this);
         m_screenshotWatcher->stop();
         m_screenshotWatcher.reset();
     }
-    setStatus(QStringLiteral("Paused."), StatusKind::ready);
+}
+
+QString AppState::watchedFolder() const {
+    return m_screenshotWatcher ? m_screenshotWatcher->folder() : QString();
+}
+
+bool AppState::watchedFolderExists() const {
+    return m_screenshotWatcher && m_screenshotWatcher->isFolderPresent();
+}
+
+QString AppState::watchedFolderText() const {
+    if (!m_screenshotWatcher)
+        return QString();
+    const QString folder = LocalFolders::displayPath(m_screenshotWatcher->folder());
+    if (m_screenshotWatcher->isFolderPresent())
+        return QStringLiteral("Screenshots saved to %1 are uploaded too.").arg(folder);
+    return QStringLiteral("Screenshots saved to %1 will be uploaded too, once that folder exists.")
+        .arg(folder);
+}
+
+void AppState::noteWatchedFolder() {
+    const QString folder = watchedFolder();
+    const bool exists = watchedFolderExists();
+    if (folder == m_noticedWatchedFolder && exists == m_noticedWatchedFolderExists)
+        return;
+    m_noticedWatchedFolder = folder;
+    m_noticedWatchedFolderExists = exists;
+    emit watchedFolderChanged();
 }

@@ -1,8 +1,11 @@
 #include "AppState.h"
 
+#include "LocalFolders.h"
 #include "LoginItemService.h"
 #include "SSHUploader.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 
 void AppState::setSettings(const Settings& settings) {
@@ -31,6 +34,14 @@ void AppState::setSettingsField(const QString& field, const QVariant& value) {
         return;
     }
     setSettings(s);
+}
+
+QUrl AppState::folderToBrowse(const QString& folder) const {
+    const QString path = LocalFolders::resolved(folder);
+    if (!path.isEmpty() && QFileInfo(path).isDir())
+        return QUrl::fromLocalFile(path);
+    const QString parent = path.isEmpty() ? QString() : LocalFolders::nearestExistingParent(path);
+    return QUrl::fromLocalFile(parent.isEmpty() ? QDir::homePath() : parent);
 }
 
 void AppState::applyCleanupPolicy() {

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <memory>
@@ -60,6 +61,9 @@ class AppState : public QObject {
     Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY isConnectingChanged)
     Q_PROPERTY(QString connectionPhase READ connectionPhaseName NOTIFY connectionPhaseChanged)
     Q_PROPERTY(int failedUploadCount READ failedUploadCount NOTIFY failedUploadsChanged)
+    Q_PROPERTY(QString watchedFolder READ watchedFolder NOTIFY watchedFolderChanged)
+    Q_PROPERTY(bool watchedFolderExists READ watchedFolderExists NOTIFY watchedFolderChanged)
+    Q_PROPERTY(QString watchedFolderText READ watchedFolderText NOTIFY watchedFolderChanged)
 
 public:
     struct Collaborators {
@@ -106,6 +110,12 @@ public:
     // the server it was meant for.
     const QList<WaitingImage>& failedUploads() const { return m_outbox.images(); }
     int failedUploadCount() const { return int(m_outbox.size()); }
+    // The folder whose new screenshots are uploaded while paste mode runs, absolute; empty
+    // when none is watched. It may not exist yet: then it is watched from when it appears.
+    QString watchedFolder() const;
+    bool watchedFolderExists() const;
+    // What the window says about that folder; empty when none is watched.
+    QString watchedFolderText() const;
 
     // Every assignment saves the record and, while paste mode is on, restarts the watchers.
     void setSettings(const Settings& settings);
@@ -164,6 +174,9 @@ public:
 
     // Views write single settings fields by their record names.
     Q_INVOKABLE void setSettingsField(const QString& field, const QVariant& value);
+    // Where a folder chooser opens for the folder as the user wrote it: that folder, or the
+    // nearest one above it that exists.
+    Q_INVOKABLE QUrl folderToBrowse(const QString& folder) const;
     Q_INVOKABLE void openPanel(const QString& panel, const QString& host = QString());
     Q_INVOKABLE void closePanel();
 
@@ -200,6 +213,7 @@ signals:
     void isConnectingChanged();
     void connectionPhaseChanged();
     void failedUploadsChanged();
+    void watchedFolderChanged();
     // A save or delete started from a view has ended.
     void sshConfigEditEnded(Outcome outcome);
     // An upload ended in an error; sentence is what the status line now says.
@@ -232,6 +246,8 @@ private:
     enum class ClipboardWatch { fresh, keepRunning };
     void startWatchers(ClipboardWatch clipboard = ClipboardWatch::fresh);
     void stopWatchers();
+    void dropWatchers();
+    void noteWatchedFolder();
     void silentlyCheckHost(const QString& host);
     QCoro::Task<> turnOn();
     QCoro::Task<> switchHost();
@@ -303,6 +319,9 @@ private:
 
     std::unique_ptr<ClipboardWatcher> m_clipboardWatcher;
     std::unique_ptr<ScreenshotWatcher> m_screenshotWatcher;
+    // The watched folder as last announced, so that a change is announced once.
+    QString m_noticedWatchedFolder;
+    bool m_noticedWatchedFolderExists = false;
     QSet<QString> m_activeUploads;
     // host + "\n" + remote path of every upload in flight, so that no two take one name.
     QSet<QString> m_reservedRemotePaths;

@@ -142,6 +142,11 @@ int CommandClient::report(const CommandLine& commandLine, const InstanceReply& r
                            .constData(),
                        m_out);
             std::fputs(line(QStringLiteral("Waiting: %1").arg(s.waiting)).constData(), m_out);
+            const QString watching = s.watchedFolder.isEmpty() ? none
+                                     : s.watchedFolderExists
+                                         ? s.watchedFolder
+                                         : QStringLiteral("%1 (not there yet)").arg(s.watchedFolder);
+            std::fputs(line(QStringLiteral("Watching: %1").arg(watching)).constData(), m_out);
             std::fputs(line(QStringLiteral("Status: %1").arg(s.statusText)).constData(), m_out);
         }
         break;

@@ -52,9 +52,9 @@ QCoro::Task<InstanceReply> CommandHandler::handle(InstanceRequest request) {
 
 InstanceReply::Status CommandHandler::status() const {
     const std::optional<LastUpload>& last = m_state->lastUpload();
-    return {m_state->settings().host.trimmed(),  m_state->isOn(),       toName(m_state->connectionPhase()),
-            last ? last->remotePath : QString(), m_state->statusText(), toName(m_state->statusKind()),
-            m_state->failedUploadCount()};
+    return {m_state->settings().host.trimmed(),  m_state->isOn(),          toName(m_state->connectionPhase()),
+            last ? last->remotePath : QString(), m_state->statusText(),    toName(m_state->statusKind()),
+            m_state->failedUploadCount(),        m_state->watchedFolder(), m_state->watchedFolderExists()};
 }
 
 QCoro::Task<InstanceReply> CommandHandler::turnOn(QString host) {

@@ -15,6 +15,8 @@ QJsonObject InstanceReply::Status::toJson() const {
         {QStringLiteral("statusText"), statusText},
         {QStringLiteral("statusKind"), statusKind},
         {QStringLiteral("waiting"), waiting},
+        {QStringLiteral("watchedFolder"), watchedFolder.isEmpty() ? QJsonValue() : QJsonValue(watchedFolder)},
+        {QStringLiteral("watchedFolderExists"), watchedFolderExists},
     };
 }
 
@@ -30,7 +32,9 @@ std::optional<InstanceReply::Status> InstanceReply::Status::fromJson(const QJson
                   object.value(QStringLiteral("lastUploadPath")).toString(),
                   text.toString(),
                   object.value(QStringLiteral("statusKind")).toString(),
-                  object.value(QStringLiteral("waiting")).toInt()};
+                  object.value(QStringLiteral("waiting")).toInt(),
+                  object.value(QStringLiteral("watchedFolder")).toString(),
+                  object.value(QStringLiteral("watchedFolderExists")).toBool()};
 }
 
 QByteArray InstanceReply::toLine() const {

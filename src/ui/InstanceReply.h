@@ -19,6 +19,10 @@ struct InstanceReply {
         QString statusKind;
         // Images kept for a retry, for any host.
         int waiting = 0;
+        // The folder whose new screenshots are uploaded; empty when none is watched.
+        QString watchedFolder;
+        // False while that folder is waited for (it does not exist yet).
+        bool watchedFolderExists = false;
 
         QJsonObject toJson() const;
         static std::optional<Status> fromJson(const QJsonObject& object);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -23,7 +24,29 @@ QByteArray storedRecord(const QString& name) {
 class SettingsTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_home;
+
+    // The desktop's names of the user's folders, as xdg-user-dirs writes them; none without text.
+    void writeUserDirs(const QByteArray& text) {
+        QDir().mkpath(m_home.filePath(".config"));
+        QFile file(m_home.filePath(".config/user-dirs.dirs"));
+        if (text.isEmpty()) {
+            file.remove();
+            return;
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
 private slots:
+    void initTestCase() {
+        // The defaults follow the home folder and the desktop's folder names: never the real ones.
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(".config").toUtf8());
+    }
+
+    void cleanup() { writeUserDirs({}); }
+
     void defaultsWhenNothingStored() {
         MemoryPreferencesStore store;
         const Settings s = Settings::load(store);
@@ -105,6 +128,66 @@ private slots:
         const auto after = Settings::fromJson(*store.data(Settings::storageKey));
         QCOMPARE(after->remoteDir, writtenBack ? loaded : stored);
         QCOMPARE(*store.data(Settings::storageKey) != json, writtenBack);
+    }
+
+    // Screenshots are looked for where the desktop saves them: "Screenshots" in its pictures
+    // folder when it names one, else the Desktop folder.
+    void defaultScreenshotFolder_data() {
+        QTest::addColumn<QByteArray>("userDirs");
+        QTest::addColumn<QString>("folder");
+        const QByteArray header = "# This file is written by xdg-user-dirs-update\n"
+                                  "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+        QTest::addRow("no user-dirs file") << QByteArray() << "Desktop";
+        QTest::addRow("pictures below home") << header + "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                                             << "Bilder/Screenshots";
+        QTest::addRow("absolute, escaped")
+            << QByteArray("XDG_PICTURES_DIR=\"/srv/my\\ pics/\"\n") << "/srv/my pics/Screenshots";
+        QTest::addRow("last line decides") << QByteArray("XDG_PICTURES_DIR=\"$HOME/Old\"\n"
+                                                         "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n")
+                                           << "Fotos/Screenshots";
+        QTest::addRow("switched off: home itself")
+            << QByteArray("XDG_PICTURES_DIR=\"$HOME/\"\n") << "Desktop";
+        QTest::addRow("commented out") << header + "#XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                                       << "Desktop";
+        QTest::addRow("not a path") << QByteArray("XDG_PICTURES_DIR=\"Bilder\"\n") << "Desktop";
+    }
+
+    void defaultScreenshotFolder() {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QString, folder);
+        writeUserDirs(userDirs);
+        const QString expected = folder.startsWith(u'/') ? folder : m_home.filePath(folder);
+        QCOMPARE(Settings::defaults().screenshotFolder, expected);
+        MemoryPreferencesStore store;
+        QCOMPARE(Settings::load(store).screenshotFolder, expected);
+    }
+
+    // Every record stored before the folder could be chosen holds the Desktop default; it
+    // reads as today's default. A folder in use, or any other, is the user's own.
+    void storedDesktopDefaultReadsAsTodays_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("watching");
+        QTest::addColumn<QString>("loaded");
+        QTest::addRow("old default, off") << "Desktop" << false << "Bilder/Screenshots";
+        QTest::addRow("old default, watched") << "Desktop" << true << "Desktop";
+        QTest::addRow("another folder") << "Desktop/shots" << false << "Desktop/shots";
+    }
+
+    void storedDesktopDefaultReadsAsTodays() {
+        QFETCH(QString, stored);
+        QFETCH(bool, watching);
+        QFETCH(QString, loaded);
+        writeUserDirs("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+        MemoryPreferencesStore store;
+        const QByteArray json = QJsonDocument(QJsonObject{{"host", "devbox"},
+                                                          {"screenshotFolder", m_home.filePath(stored)},
+                                                          {"monitorScreenshots", watching}})
+                                    .toJson();
+        store.setData(Settings::storageKey, json);
+        const Settings s = Settings::load(store);
+        QCOMPARE(s.screenshotFolder, m_home.filePath(loaded));
+        QCOMPARE(s.host, QStringLiteral("devbox"));
+        QCOMPARE(*store.data(Settings::storageKey), json); // written at the next save, as any change
     }
 
     void targets_data() {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -141,12 +142,26 @@ private slots:
         QCOMPARE(m_reported.count(path("slow.png")), 1);
     }
 
-    void movedInIsReported() {
+    // Tools that write under another name and rename when done: the finished name is
+    // reported once, a temporary name never.
+    void renamedIntoPlace_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addRow("from another folder") << "elsewhere";
+        QTest::addRow("temporary name in the folder") << "made.png.part";
+        QTest::addRow("temporary image name in the folder") << "tmp-4711.png";
+    }
+
+    void renamedIntoPlace() {
+        QFETCH(QString, written);
         QTemporaryDir elsewhere;
-        appendTo(elsewhere.filePath("made.png"), "image");
         auto watcher = startWatcher(m_folder->path());
-        QVERIFY(QFile::rename(elsewhere.filePath("made.png"), path("made.png")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_reported, QStringList{path("made.png")}, 10000);
+        const QString temporary =
+            written == QLatin1String("elsewhere") ? elsewhere.filePath("made.png") : path(written);
+        appendTo(temporary, "image");
+        QVERIFY(QFile::rename(temporary, path("made.png")));
+        waitForSentinel();
+        QCOMPARE(m_reported.count(path("made.png")), 1);
+        QCOMPARE(m_reported.size(), 2);
     }
 
     void deletedAndRecreatedIsNotReportedAgain() {
@@ -159,16 +174,50 @@ private slots:
         QCOMPARE(m_reported, (QStringList{path("again.png"), path("sentinel.png")}));
     }
 
-    void missingFolderStaysIdle() {
-        const QString missing = path("later");
-        auto idle = startWatcher(missing);
-        QVERIFY(QDir().mkdir(missing));
-        auto sentinel = startWatcher(missing);
-        appendTo(missing + QStringLiteral("/new.png"), "image");
-        QTRY_COMPARE(m_reported, QStringList{missing + QStringLiteral("/new.png")});
-        // The idle watcher would have reported at the same moment as the running one.
-        waitForSentinel(missing);
-        QCOMPARE(m_reported.count(missing + QStringLiteral("/new.png")), 1);
+    // A folder that is not there yet, some levels down, is watched from the moment it is
+    // made; one removed and made again is waited for again. Names seen stay seen.
+    void missingFolderIsWatchedFromWhenItIsMade() {
+        const QString folder = path("a/b/shots");
+        auto watcher = startWatcher(folder);
+        QSignalSpy presence(watcher.get(), &ScreenshotWatcher::folderPresenceChanged);
+        QVERIFY(!watcher->isFolderPresent());
+        QVERIFY(QDir().mkpath(folder));
+        // Written at once, before the watcher may have looked into the new folder.
+        appendTo(folder + QStringLiteral("/first.png"), "image");
+        QTRY_COMPARE_WITH_TIMEOUT(m_reported, QStringList{folder + QStringLiteral("/first.png")}, 10000);
+        QVERIFY(watcher->isFolderPresent());
+        QCOMPARE(presence.count(), 1);
+
+        QVERIFY(QDir(path("a")).removeRecursively());
+        QTRY_VERIFY(!watcher->isFolderPresent());
+        QVERIFY(QDir().mkpath(folder));
+        appendTo(folder + QStringLiteral("/first.png"), "the same name again");
+        appendTo(folder + QStringLiteral("/second.png"), "image");
+        waitForSentinel(folder);
+        QCOMPARE(m_reported.count(folder + QStringLiteral("/first.png")), 1);
+        QVERIFY(m_reported.contains(folder + QStringLiteral("/second.png")));
+        QCOMPARE(presence.count(), 3);
+    }
+
+    // A folder moved into place brings its old pictures along: they are not new. What is
+    // saved into it afterwards is.
+    void folderMovedIntoPlaceKeepsItsOldFiles() {
+        const QString folder = path("shots");
+        auto watcher = startWatcher(folder);
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir().mkpath(elsewhere.filePath("shots")));
+        appendTo(elsewhere.filePath("shots/old.png"), "old");
+        QVERIFY(QDir().rename(elsewhere.filePath("shots"), folder));
+        QTRY_VERIFY(watcher->isFolderPresent());
+        waitForSentinel(folder);
+        QCOMPARE(m_reported, QStringList{folder + QStringLiteral("/sentinel.png")});
+    }
+
+    // A path that is there but no folder cannot be watched: the watcher stays idle.
+    void fileInPlaceOfTheFolderLeavesItIdle() {
+        appendTo(path("taken"), "a file");
+        auto watcher = startWatcher(path("taken"));
+        QVERIFY(!watcher->isFolderPresent());
     }
 
     void nothingReportedAfterStopOrDrop() {

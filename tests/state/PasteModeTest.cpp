@@ -88,10 +88,21 @@ private slots:
         QVERIFY(!state().isConnecting());
     }
 
+    // Clipboard watching and path copying are forced on; the screenshot folder stays as the
+    // user set it, at a restart as well.
+    void turnOnForcesWatchSettingsAndConnects_data() {
+        QTest::addColumn<bool>("screenshots");
+        QTest::addRow("screenshot folder on") << true;
+        QTest::addRow("screenshot folder off") << false;
+    }
+
     void turnOnForcesWatchSettingsAndConnects() {
+        QFETCH(bool, screenshots);
+        const QString folder = m_home.filePath("watched");
         Settings s = state().settings();
         s.host = " " + m_server.hostAlias() + " ";
-        s.monitorScreenshots = true;
+        s.monitorScreenshots = screenshots;
+        s.screenshotFolder = folder;
         s.monitorClipboard = false;
         s.autoCopyPath = false;
         state().setSettings(s);
@@ -100,17 +111,24 @@ private slots:
         QCOMPARE(state().connectionPhase(), ConnectionPhase::connecting);
         QCOMPARE(state().statusText(), "Connecting to " + m_server.hostAlias() + "...");
         const Settings stored = Settings::load(m_f->preferences);
-        QVERIFY(!stored.monitorScreenshots && stored.monitorClipboard && stored.autoCopyPath);
+        QVERIFY(stored.monitorClipboard && stored.autoCopyPath);
+        QCOMPARE(stored.monitorScreenshots, screenshots);
+        QCOMPARE(state().watchedFolder(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(state().isOn(), 30000);
         QCOMPARE(state().statusText(), onMessage);
         QCOMPARE(state().testResult(), Outcome::success("Connection OK."));
         QCOMPARE(m_f->preferences.boolean(isOnKey), std::optional(true));
+        QCOMPARE(state().watchedFolder(), screenshots ? folder : QString());
 
-        // A restart brings paste mode back through a new test.
+        // A restart brings paste mode back through a new test, with the same watches.
         m_f->create(m_pasteboard, &m_server, configPath());
         state().start();
         QVERIFY(state().isConnecting());
         QTRY_VERIFY_WITH_TIMEOUT(state().isOn(), 30000);
+        QCOMPARE(state().settings().monitorScreenshots, screenshots);
+        QCOMPARE(state().watchedFolder(), screenshots ? folder : QString());
+        state().setOn(false);
+        QCOMPARE(state().watchedFolder(), QString());
     }
 
     void turnOnForUnreachableHost() {

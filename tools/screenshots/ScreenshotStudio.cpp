@@ -267,6 +267,9 @@ bool ScreenshotStudio::shootSettingsAndFeedback() {
     if (!waitFor([this] { return !state().isTestingConnection() && !state().testResult().message.isEmpty(); },
                  QStringLiteral("the connection test")))
         return false;
+    // The screenshot folder as a user sets it, not the studio's temporary home.
+    state().setSettingsField(QStringLiteral("screenshotFolder"), QStringLiteral("~/Pictures/Screenshots"));
+    state().setSettingsField(QStringLiteral("monitorScreenshots"), true);
     state().setSelectedPage(AppPage::settings);
     settle();
     if (!shoot(QStringLiteral("settings")))

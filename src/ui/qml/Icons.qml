@@ -30,7 +30,8 @@ QtObject {
         "checkmark": "check",
         "star.bubble": "rate_review",
         "wrench.and.screwdriver": "build",
-        "arrow.up.right": "north_east"
+        "arrow.up.right": "north_east",
+        "folder": "folder"
     })
 
     function glyph(name) {

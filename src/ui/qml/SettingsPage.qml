@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Ferrywick.Ui
 import "Format.js" as Format
 
-// Defaults for uploads, remote cleanup, launch at login, version and the
-// connection test. Every change is written to the state at once.
+// Defaults for uploads, the screenshot folder, remote cleanup, launch at login,
+// version and the connection test. Every change is written to the state at once.
 Flickable {
     id: page
 
@@ -23,6 +24,7 @@ Flickable {
         { "text": "90 days", "days": 90 }
     ]
     readonly property string chosenHost: Format.trimmed(appState.settings.host)
+    readonly property alias screenshotFolderDialog: folderDialog
 
     function cleanupIndex() {
         const days = appState.settings.cleanupDays;
@@ -95,6 +97,53 @@ Flickable {
                         placeholderText: "screenshot-{yyyyMMdd-HHmmss}.png"
                         text: page.appState.settings.filenamePattern || ""
                         onTextEdited: page.appState.setSettingsField("filenamePattern", text)
+                    }
+                }
+                Divider {}
+                SettingRow {
+                    Layout.fillWidth: true
+                    Layout.margins: 14
+                    title: "Also upload screenshots saved to a folder"
+                    fieldColumnWidth: page.fieldColumnWidth
+                    GreenSwitch {
+                        objectName: "monitorScreenshotsSwitch"
+                        Accessible.name: "Also upload screenshots saved to a folder"
+                        anchors.right: parent.right
+                        checked: page.appState.settings.monitorScreenshots === true
+                        onToggled: {
+                            page.appState.setSettingsField("monitorScreenshots", checked);
+                            checked = Qt.binding(() => page.appState.settings.monitorScreenshots === true);
+                        }
+                    }
+                }
+                Divider {}
+                SettingRow {
+                    Layout.fillWidth: true
+                    Layout.margins: 14
+                    title: "Screenshot folder"
+                    fieldColumnWidth: page.fieldColumnWidth
+                    RowLayout {
+                        width: parent.width
+                        spacing: 8
+                        DarkTextField {
+                            objectName: "screenshotFolderField"
+                            Accessible.name: "Screenshot folder"
+                            Layout.fillWidth: true
+                            placeholderText: "~/Pictures/Screenshots"
+                            text: page.appState.settings.screenshotFolder || ""
+                            onTextEdited: page.appState.setSettingsField("screenshotFolder", text)
+                        }
+                        BorderedButton {
+                            objectName: "chooseScreenshotFolderButton"
+                            Accessible.name: "Choose screenshot folder"
+                            systemImage: "folder"
+                            minimumWidth: 40
+                            minimumHeight: 40
+                            onClicked: {
+                                folderDialog.currentFolder = page.appState.folderToBrowse(page.appState.settings.screenshotFolder);
+                                folderDialog.open();
+                            }
+                        }
                     }
                 }
                 Divider {}
@@ -229,6 +278,17 @@ Flickable {
                     isSuccess: page.appState.testResult.ok
                 }
             }
+        }
+    }
+
+    FolderDialog {
+        id: folderDialog
+        title: "Choose Screenshot Folder"
+        acceptLabel: "Choose"
+        onAccepted: {
+            const folder = Format.localPath(selectedFolder);
+            if (folder !== "")
+                page.appState.setSettingsField("screenshotFolder", folder);
         }
     }
 }

@@ -31,6 +31,18 @@ ColumnLayout {
         font.pointSize: Theme.calloutSize
         color: Theme.white(Theme.pageTextOpacity)
     }
+    // The folder whose screenshots are uploaded too, while paste mode watches one.
+    Text {
+        objectName: "watchedFolder"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        visible: text !== ""
+        text: block.appState.watchedFolderText
+        textFormat: Text.PlainText
+        font.pointSize: Theme.calloutSize
+        color: Theme.white(Theme.pageTextOpacity)
+    }
     StatusMessageView {
         objectName: "statusError"
         // A layout fills its column by default, which would pin the line to the left edge.

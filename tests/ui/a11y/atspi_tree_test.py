@@ -113,6 +113,15 @@ def press(node):
     action.doAction(names.index("Press"))
 
 
+def scroll_down(program):
+    """Turns the mouse wheel over the program's window, as a person scrolls a long page."""
+    windows = wait_for("the window", lambda: subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--classname", os.path.basename(program)],
+        capture_output=True, text=True).stdout.split())
+    subprocess.run(["xdotool", "mousemove", "--window", windows[0], "360", "400",
+                    "click", "--repeat", "20", "--delay", "20", "5"], check=True)
+
+
 def check_page(app, page, expected, failures):
     found = controls(app)
     for node in found:
@@ -169,7 +178,24 @@ def main():
             wait_for("the Settings page", lambda: button_named(app, "Check for Updates"))
             check_page(app, "Settings", [
                 (pyatspi.ROLE_CHECK_BOX, "Launch at login"),
+                (pyatspi.ROLE_CHECK_BOX, "Also upload screenshots saved to a folder"),
+                (pyatspi.ROLE_TEXT, "Screenshot folder"),
+                (pyatspi.ROLE_PUSH_BUTTON, "Choose screenshot folder"),
                 (pyatspi.ROLE_COMBO_BOX, "Delete remote images automatically after"),
+            ], failures)
+
+            # The new switch answers a screen reader's Press like a click.
+            folder_switch = next(node for node in controls(app)
+                                 if node.getRole() == pyatspi.ROLE_CHECK_BOX
+                                 and node.name == "Also upload screenshots saved to a folder")
+            press(folder_switch)
+            wait_for("the folder switch to turn on",
+                     lambda: folder_switch.getState().contains(pyatspi.STATE_CHECKED))
+
+            # The connection card is further down the page.
+            scroll_down(program)
+            wait_for("the connection card", lambda: button_named(app, "Test"))
+            check_page(app, "Settings, scrolled down", [
                 # Qt 6.4 reads a button-based control as a button whatever role it asks for.
                 (pyatspi.ROLE_PUSH_BUTTON, "Current SSH target"),
                 (pyatspi.ROLE_PUSH_BUTTON, "Test"),

@@ -155,6 +155,35 @@ private slots:
         QVERIFY(!state.isOn());
     }
 
+    // `status` names the folder whose screenshots are uploaded, and says while it is not there.
+    void statusNamesTheWatchedFolder() {
+        AppState& state = *m_instance->state;
+        const QString folder = QDir::home().filePath(QStringLiteral("shots for the cli"));
+        state.setSettingsField("screenshotFolder", folder);
+        state.setSettingsField("monitorScreenshots", true);
+        QCOMPARE(ferrywick({"on", "--host", alias}, sshTimeoutMs).exitCode, 0);
+
+        QJsonObject status = QJsonDocument::fromJson(ferrywick({"status", "--json"}).out.toUtf8()).object();
+        QCOMPARE(status.value("watchedFolder").toString(), folder);
+        QCOMPARE(status.value("watchedFolderExists").toBool(true), false);
+        Run run = ferrywick({"status"});
+        QVERIFY2(run.out.contains("Watching: " + folder + " (not there yet)\n"), qPrintable(run.out));
+
+        QVERIFY(QDir().mkpath(folder));
+        QTRY_VERIFY(state.watchedFolderExists());
+        status = QJsonDocument::fromJson(ferrywick({"status", "--json"}).out.toUtf8()).object();
+        QCOMPARE(status.value("watchedFolderExists").toBool(false), true);
+        run = ferrywick({"status"});
+        QVERIFY2(run.out.contains("Watching: " + folder + "\n"), qPrintable(run.out));
+
+        QCOMPARE(ferrywick({"off"}).exitCode, 0);
+        status = QJsonDocument::fromJson(ferrywick({"status", "--json"}).out.toUtf8()).object();
+        QVERIFY(status.value("watchedFolder").isNull());
+        run = ferrywick({"status"});
+        QVERIFY2(run.out.contains("Watching: none\n"), qPrintable(run.out));
+        state.setSettingsField("monitorScreenshots", false);
+    }
+
     // An image that failed waits; `status` counts it, `retry` sends it once the folder takes it.
     void retrySendsWhatWaits() {
         AppState& state = *m_instance->state;

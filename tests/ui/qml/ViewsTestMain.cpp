@@ -1,8 +1,10 @@
 #include "DropSimulator.h"
 #include "ViewsFixture.h"
 
+#include <QFile>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Ferrywick_UiPlugin)
@@ -10,6 +12,11 @@ Q_IMPORT_QML_PLUGIN(Ferrywick_UiPlugin)
 class ViewsTestSetup : public QObject {
     Q_OBJECT
 public slots:
+    void applicationAvailable() {
+        // The settings' defaults read the desktop's folder names: those of this run, not the user's.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+
     void qmlEngineAvailable(QQmlEngine* engine) {
         // The statically linked module keeps its qmldir under qrc:/.
         engine->addImportPath(QStringLiteral("qrc:/"));
@@ -18,6 +25,7 @@ public slots:
     }
 
 private:
+    QTemporaryDir m_config;
     DropSimulator m_dropSimulator;
 };
 

@@ -112,6 +112,21 @@ Item {
             compare(findChild(page, "statusSubtitle").text, data.subtitle);
         }
 
+        // While paste mode runs with the folder switch on, the block names the folder.
+        function test_watchedFolderLine() {
+            const line = findChild(page, "watchedFolder");
+            const folder = fixture.makeImageFile("image.png").replace(/\/image\.png$/, "") + "/shots";
+            state.setSettingsField("screenshotFolder", folder);
+            state.setSettingsField("monitorScreenshots", true);
+            verify(!line.visible);
+            turnOn(false);
+            verify(line.visible);
+            compare(line.text, state.watchedFolderText);
+            verify(line.text.indexOf(folder) >= 0 && line.text.indexOf("once that folder exists") >= 0);
+            state.setOn(false);
+            verify(!line.visible);
+        }
+
         function test_errorLineOnlyForErrors() {
             const line = findChild(page, "statusError");
             verify(!line.visible);

@@ -42,6 +42,11 @@ Item {
             return page;
         }
 
+        // The connection card is below the defaults: scrolled into view, as a user would.
+        function showConnection() {
+            page.contentY = Math.max(0, page.contentHeight - page.height);
+        }
+
         function test_cleanupPickerShowsStoredDays_data() {
             return [
                 { "tag": "never", "days": 0, "index": 0 },
@@ -95,6 +100,7 @@ Item {
         function test_testButton(data) {
             state.setSettingsField("host", data.host);
             const button = findChild(open(), "testButton");
+            showConnection();
             if (data.held) {
                 fixture.sshHeld = true;
                 state.testConnection();
@@ -115,6 +121,7 @@ Item {
         function test_testResultLine(data) {
             state.selectHost("vps");
             open();
+            showConnection();
             const line = findChild(page, "testResult");
             verify(!line.visible);
             fixture.sshReply = data.reply;
@@ -152,6 +159,43 @@ Item {
             keyClick(Qt.Key_B);
             compare(state.settings.remoteDir, "~/.ferrywickab");
             compare(field.text, "~/.ferrywickab");
+        }
+
+        function test_screenshotFolderSwitchAndField() {
+            open();
+            const toggle = findChild(page, "monitorScreenshotsSwitch");
+            const field = findChild(page, "screenshotFolderField");
+            compare(toggle.checked, false);
+            compare(field.text, state.settings.screenshotFolder);
+            verify(field.text !== "");
+            mouseClick(toggle);
+            compare(state.settings.monitorScreenshots, true);
+            // Typed by hand: written on every keystroke, like the other fields.
+            const before = field.text;
+            field.forceActiveFocus();
+            keyClick(Qt.Key_End);
+            keyClick(Qt.Key_2);
+            compare(state.settings.screenshotFolder, before + "2");
+            // A change from elsewhere reaches both.
+            state.setSettingsField("monitorScreenshots", false);
+            compare(toggle.checked, false);
+            state.setSettingsField("screenshotFolder", "/srv/shots");
+            compare(field.text, "/srv/shots");
+        }
+
+        // The chooser opens at the folder, or above it while it does not exist, and what the
+        // user picks there becomes the folder.
+        function test_screenshotFolderChooser() {
+            const existing = fixture.makeImageFile("image.png").replace(/\/image\.png$/, "");
+            state.setSettingsField("screenshotFolder", existing + "/not/yet");
+            open();
+            const dialog = page.screenshotFolderDialog;
+            mouseClick(findChild(page, "chooseScreenshotFolderButton"));
+            tryCompare(dialog, "visible", true);
+            compare(String(dialog.currentFolder), "file://" + existing);
+            dialog.selectedFolder = "file://" + existing + "/Bildschirm%20fotos";
+            dialog.accept();
+            compare(state.settings.screenshotFolder, existing + "/Bildschirm fotos");
         }
 
         function test_versionRowAndUpdates() {

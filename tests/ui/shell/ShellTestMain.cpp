@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     // Images that fail here wait in an outbox of this run, never in the user's own.
     QTemporaryDir state;
     qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    // The settings' defaults read the desktop's folder names: those of this run, not the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     const QByteArray only =
         argc > 1 && QByteArray(argv[1]).contains("::") ? QByteArray(argv[1]) : QByteArray();
     const auto wanted = [&](const char* name) {
