@@ -15,9 +15,9 @@
 
 #include <QClipboard>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
@@ -121,12 +121,21 @@ private:
     int m_count = 0;
 };
 
-bool waitForFile(const QString& folder, int timeoutMs) {
+// Asks the running program, as its user would, until paste mode is on: only images copied
+// after that are uploaded.
+bool waitForPasteMode(const QString& programPath, const ProgramHome& home, int timeoutMs) {
+    const QString output = home.path() + QStringLiteral("/status.out");
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        if (!QDir(folder).entryList(QDir::System | QDir::Files).isEmpty())
-            return true;
-        QThread::msleep(50);
+        LaunchedProgram status(programPath, home.path(), home.account());
+        status.setArguments({QStringLiteral("status")});
+        status.setOutputFile(output);
+        if (status.start() && status.waitForExit(10000) == 0) {
+            QFile file(output);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Connection: on"))
+                return true;
+        }
+        QThread::msleep(100);
     }
     return false;
 }
@@ -168,7 +177,7 @@ int run(const QString& programPath) {
     LaunchedProgram program(programPath, home.path(), home.account());
     if (!watcher.isConnected() || !program.start() ||
         !watcher.waitForMapped(QStringLiteral("Ferrywick"), 30000) ||
-        !waitForFile(program.cacheHome() + QStringLiteral("/Ferrywick/cm"), 30000)) {
+        !waitForPasteMode(programPath, home, 30000)) {
         BenchReport::note(QStringLiteral("the program did not come up with paste mode on; see %1/program.log")
                               .arg(home.path()));
         return 1;
