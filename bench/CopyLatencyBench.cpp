@@ -116,6 +116,8 @@ public:
         m_process.waitForFinished(2000);
     }
 
+    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed(); }
+
 private:
     QProcess m_process;
     int m_count = 0;
@@ -231,8 +233,10 @@ int run(const QString& programPath) {
     Samples readOff;
     Samples put;
     Samples floor;
+    // Its first put logs in, and may set up the shared connection again.
     if (!sftp.start(home) || !sftp.put(files.first(), QStringLiteral("floor-warm-up.png"))) {
-        BenchReport::note(QStringLiteral("the kept sftp session did not start"));
+        BenchReport::note(QStringLiteral("the kept sftp session did not start: ") + sftp.errors());
+        BenchReport::row(QStringLiteral("clipboard change → path read back"), fromChange.summary());
         return 1;
     }
     for (int i = warmUpCopies; i < files.size(); ++i) {
