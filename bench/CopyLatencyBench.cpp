@@ -1,201 +1,300 @@
-// Copy-to-path latency: from another program putting a full-HD PNG on the X clipboard to the
-// remote path being readable from the clipboard, beside a bare scp of the same file over the
-// same warm shared connection.
-#include "AppState.h"
+// Copy to path: from another program putting a full-HD PNG on the X clipboard to the remote
+// path being readable from the clipboard, through the real program with paste mode on, its
+// real settings file and a full history. Beside it the least the work can cost: the same image
+// read off the clipboard plus one put on an sftp session kept open over the same warm shared
+// connection, as the same account.
 #include "BenchImages.h"
 #include "BenchReport.h"
-#include "FakeLoginItemService.h"
-#include "MemoryPreferencesStore.h"
-#include "QtPasteboard.h"
+#include "LaunchedProgram.h"
+#include "PrivateHome.h"
+#include "ProgramHome.h"
 #include "SSHUploader.h"
 #include "Samples.h"
-#include "SignalCondition.h"
 #include "SshServer.h"
+#include "XWindowWatcher.h"
 
-#include <QDir>
+#include <QClipboard>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFileInfo>
+#include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
-#include <chrono>
-#include <memory>
-
-using namespace std::chrono_literals;
+#include <grp.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int warmUpCopies = 2;
 
-QCoro::Task<int> run(QString workDir) {
-    SshServer server;
-    if (!server.start()) {
-        BenchReport::note(QStringLiteral("cannot start the test sshd: ") + server.errorString());
-        co_return 1;
+// Runs the event loop until `done` holds, checked at each clipboard change; false after timeoutMs.
+bool waitForClipboard(const std::function<bool()>& done, int timeoutMs) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+QString clipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data ? data->text() : QString();
+}
+
+// Another program owning the clipboard with the image, as a screenshot tool leaves it.
+std::unique_ptr<QProcess> offerImage(const QString& file) {
+    auto owner = std::make_unique<QProcess>();
+    owner->start(QStringLiteral("xclip"),
+                 {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                  QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), file});
+    return owner;
+}
+
+void endOwner(std::unique_ptr<QProcess>& owner) {
+    if (!owner)
+        return;
+    owner->kill();
+    owner->waitForFinished(2000);
+    owner.reset();
+}
+
+// One sftp process kept open as the account, in batch mode: each command is echoed as it starts,
+// so the echo of a comment sent after a put says the put is done.
+class KeptSftp {
+public:
+    bool start(const ProgramHome& home) {
+        QStringList arguments{QStringLiteral("-b"), QStringLiteral("-")};
+        arguments << SSHUploader::scpBaseArgs(home.settings()) << home.settings().hostTarget();
+        m_process.setProgram(QStringLiteral("/usr/bin/sftp"));
+        m_process.setArguments(arguments);
+        m_process.setWorkingDirectory(home.path());
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        m_process.setProcessEnvironment(environment);
+        const LaunchedProgram::Account account = home.account();
+        m_process.setChildProcessModifier([account] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0)
+                ::_exit(127);
+        });
+        m_process.start();
+        return m_process.waitForStarted(10000);
     }
 
-    QtPasteboard pasteboard;
-    MemoryPreferencesStore preferences;
-    FakeLoginItemService loginItems;
-    AppState::Collaborators collaborators;
-    collaborators.preferences = &preferences;
-    collaborators.pasteboard = &pasteboard;
-    collaborators.loginItems = &loginItems;
-    collaborators.uploader = std::make_unique<SSHUploader>(server.sshWrapper(), server.scpWrapper());
-    collaborators.sshConfigPath = workDir + QStringLiteral("/no-ssh-config");
-    AppState state(std::move(collaborators));
-    state.start();
+    std::optional<double> put(const QString& localPath, const QString& remoteName) {
+        const QByteArray marker = "# done " + QByteArray::number(++m_count);
+        QElapsedTimer timer;
+        timer.start();
+        m_process.write("put " + QFile::encodeName(localPath) + ' ' + remoteName.toUtf8() + '\n' + marker +
+                        '\n');
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            while (m_process.canReadLine()) {
+                if (m_process.readLine().trimmed() == "sftp> " + marker)
+                    return millisecondsSince(timer);
+            }
+            if (m_process.state() != QProcess::Running ||
+                !m_process.waitForReadyRead(int(deadline.remainingTime())))
+                break;
+        }
+        return std::nullopt;
+    }
 
-    Settings settings = state.settings();
-    settings.host = server.hostAlias();
+    ~KeptSftp() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+
+    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed(); }
+
+private:
+    QProcess m_process;
+    int m_count = 0;
+};
+
+// Asks the running program, as its user would, until paste mode is on: only images copied
+// after that are uploaded.
+bool waitForPasteMode(const QString& programPath, const ProgramHome& home, int timeoutMs) {
+    const QString output = home.path() + QStringLiteral("/status.out");
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        LaunchedProgram status(programPath, home.path(), home.account());
+        status.setArguments({QStringLiteral("status")});
+        status.setOutputFile(output);
+        if (status.start() && status.waitForExit(10000) == 0) {
+            QFile file(output);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Connection: on"))
+                return true;
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+int run(const QString& programPath) {
+    SshServer server;
+    ProgramHome home(server);
+    if (!home.prepare()) {
+        BenchReport::note(QStringLiteral("needs root to run the program as its own account: ") +
+                          home.errorString());
+        return 1;
+    }
+    if (!server.start()) {
+        BenchReport::note(QStringLiteral("cannot start the test sshd: ") + server.errorString());
+        return 1;
+    }
+    Settings settings = Settings::defaults();
     // Several copies a second would otherwise share one remote name.
     settings.filenamePattern = QStringLiteral("bench-{HHmmss-SSS}.png");
-    state.setSettings(settings);
-    state.setOn(true);
-    const bool on = co_await SignalCondition(
-        &state, &AppState::connectionPhaseChanged, [&] { return state.isOn() && !state.isConnecting(); },
-        60s);
-    if (!on) {
-        BenchReport::note(QStringLiteral("paste mode did not come on: ") + state.statusText());
-        co_return 1;
+    if (!home.reset(settings, true)) {
+        BenchReport::note(home.errorString());
+        return 1;
     }
 
     const int copies = positiveEnvironmentInt("FERRYWICK_BENCH_COPIES", 20);
-    Samples toClipboard;
-    Samples readBack;
-    Samples fromChange;
-    Samples bareScp;
-    qint64 totalBytes = 0;
-    QList<QProcess*> owners;
-    QStringList missed;
-    QString lastUploadedFile;
+    QStringList files;
+    QList<QByteArray> images;
     for (int i = 0; i < warmUpCopies + copies; ++i) {
-        const QByteArray png = BenchImages::png(BenchImages::screenshot(i));
-        const QString file = QStringLiteral("%1/copy-%2.png").arg(workDir).arg(i);
-        if (!BenchImages::write(file, png)) {
-            BenchReport::note(QStringLiteral("cannot write ") + file);
-            co_return 1;
+        images << BenchImages::png(BenchImages::screenshot(i));
+        const QString name = QStringLiteral("Pictures/copy-%1.png").arg(i);
+        if (!home.writeFile(name, images.last())) {
+            BenchReport::note(home.errorString());
+            return 1;
         }
-        const std::optional<LastUpload> before = state.lastUpload();
-        const qint64 changesBefore = pasteboard.changeCount();
+        files << home.path() + QLatin1Char('/') + name;
+    }
 
+    XWindowWatcher watcher;
+    LaunchedProgram program(programPath, home.path(), home.account());
+    if (!watcher.isConnected() || !program.start() ||
+        !watcher.waitForMapped(QStringLiteral("Ferrywick"), 30000) ||
+        !waitForPasteMode(programPath, home, 30000)) {
+        BenchReport::note(QStringLiteral("the program did not come up with paste mode on; see %1/program.log")
+                              .arg(home.path()));
+        return 1;
+    }
+
+    Samples toPath;
+    Samples fromChange;
+    QStringList missed;
+    QString lastPath;
+    qint64 totalBytes = 0;
+    for (int i = 0; i < files.size(); ++i) {
         QElapsedTimer timer;
         timer.start();
-        // When the clipboard's owner has taken it: what comes before is xclip starting.
+        // When the image's owner has the clipboard: what comes before is xclip starting.
         qint64 changeSeen = -1;
         QObject changeWatch;
-        QObject::connect(&pasteboard, &Pasteboard::changed, &changeWatch, [&] {
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &changeWatch, [&] {
             if (changeSeen < 0)
                 changeSeen = timer.nsecsElapsed();
         });
-        auto* xclip = new QProcess(&state);
-        xclip->start(QStringLiteral("xclip"),
-                     {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                      QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), file});
-        owners << xclip;
-        const bool uploaded = co_await SignalCondition(
-            &state, &AppState::lastUploadChanged,
-            [&] { return state.lastUpload().has_value() && state.lastUpload() != before; }, 30s);
-        const double pathWritten = millisecondsSince(timer);
-        if (!uploaded) {
+        auto owner = offerImage(files.at(i));
+        const bool arrived = waitForClipboard(
+            [&] {
+                const QString text = clipboardText();
+                return text.startsWith(QLatin1Char('/')) && text != lastPath;
+            },
+            30000);
+        const double elapsed = millisecondsSince(timer);
+        endOwner(owner);
+        if (!arrived) {
             // Counted and reported rather than ending the run: a lost copy is a finding too.
-            missed << QStringLiteral(
-                          "copy %1 (clipboard changes seen: %2, PNG bytes on the clipboard now: %3, "
-                          "status: \"%4\")")
-                          .arg(i)
-                          .arg(pasteboard.changeCount() - changesBefore)
-                          .arg(pasteboard.pngData().size())
-                          .arg(state.statusText());
+            missed << QStringLiteral("copy %1").arg(i);
             continue;
         }
-        const QString remotePath = state.lastUpload()->remotePath;
-        lastUploadedFile = file;
-
-        // Our own process owns the selection now, so the reader must be waited for without
-        // blocking this event loop, which answers it.
-        QStringList readArguments{QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                  QStringLiteral("-o")};
-        const ProcessResult read = co_await SSHUploader::run(QStringLiteral("xclip"), readArguments, 10);
-        const double pathRead = millisecondsSince(timer);
-        if (read.standardOutput != remotePath) {
-            BenchReport::note(QStringLiteral("copy %1: the clipboard holds \"%2\", not \"%3\"")
-                                  .arg(i)
-                                  .arg(read.standardOutput, remotePath));
-            co_return 1;
-        }
-
-        QStringList scpArguments = SSHUploader::scpBaseArgs(state.settings());
-        scpArguments << file
-                     << settings.host + QLatin1Char(':') + QFileInfo(remotePath).path() +
-                            QStringLiteral("/reference-%1.png").arg(i);
-        timer.restart();
-        const ProcessResult scp = co_await SSHUploader::run(server.scpWrapper(), scpArguments, 120);
-        const double scpTime = millisecondsSince(timer);
-        if (scp.status != 0) {
-            BenchReport::note(QStringLiteral("the bare scp failed: ") + SSHUploader::combinedOutput(scp));
-            co_return 1;
-        }
-
-        if (i < warmUpCopies)
+        lastPath = clipboardText();
+        if (i < warmUpCopies || changeSeen < 0)
             continue;
-        toClipboard.add(pathWritten);
-        if (changeSeen >= 0)
-            fromChange.add(pathWritten - double(changeSeen) / 1e6);
-        readBack.add(pathRead);
-        bareScp.add(scpTime);
-        totalBytes += png.size();
+        toPath.add(elapsed);
+        fromChange.add(elapsed - double(changeSeen) / 1e6);
+        totalBytes += images.at(i).size();
     }
-    for (QProcess* owner : std::as_const(owners)) {
-        owner->kill();
-        owner->waitForFinished(2000);
+    const SshServer::RemoteResult size = server.runRemote(QStringLiteral("wc -c < '%1'").arg(lastPath));
+    const bool intact =
+        !lastPath.isEmpty() && size.standardOutput.trimmed().toLongLong() == images.last().size();
+    program.stop();
+
+    // The floor, with the program gone: the same images read off the clipboard, each put on a
+    // kept session over the shared connection the program left warm.
+    usePrivateHome(home.path());
+    KeptSftp sftp;
+    Samples readOff;
+    Samples put;
+    Samples floor;
+    // Its first put logs in, and may set up the shared connection again.
+    if (!sftp.start(home) || !sftp.put(files.first(), QStringLiteral("floor-warm-up.png"))) {
+        BenchReport::note(QStringLiteral("the kept sftp session did not start: ") + sftp.errors());
+        BenchReport::row(QStringLiteral("clipboard change → path read back"), fromChange.summary());
+        return 1;
     }
+    for (int i = warmUpCopies; i < files.size(); ++i) {
+        auto owner = offerImage(files.at(i));
+        QByteArray read;
+        double readMs = 0;
+        waitForClipboard(
+            [&] {
+                const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+                if (!data || !data->hasFormat(QStringLiteral("image/png")))
+                    return false;
+                QElapsedTimer timer;
+                timer.start();
+                read = data->data(QStringLiteral("image/png"));
+                readMs = millisecondsSince(timer);
+                return true;
+            },
+            30000);
+        endOwner(owner);
+        const auto putMs = sftp.put(files.at(i), QStringLiteral("floor-%1.png").arg(i));
+        if (read != images.at(i) || !putMs) {
+            BenchReport::note(QStringLiteral("the floor's copy %1 failed").arg(i));
+            return 1;
+        }
+        readOff.add(readMs);
+        put.add(*putMs);
+        floor.add(readMs + *putMs);
+    }
+    home.clear();
 
-    const QString remote = state.lastUpload()->remotePath;
-    const SshServer::RemoteResult size = server.runRemote(QStringLiteral("wc -c < '%1'").arg(remote));
-    const bool intact = size.standardOutput.trimmed().toLongLong() == QFileInfo(lastUploadedFile).size();
-
-    BenchReport::heading(QStringLiteral("Copy-to-path latency (1920×1080 PNG, xclip → remote path)"));
+    const double ratio = fromChange.median() / floor.median();
+    BenchReport::heading(
+        QStringLiteral("Copy to path (1920×1080 PNG, xclip → remote path on the clipboard)"));
     BenchReport::row(QStringLiteral("image size (mean)"),
                      QStringLiteral("%1 MB").arg(
-                         double(totalBytes) / std::max<qsizetype>(1, toClipboard.count()) / 1e6, 0, 'f', 2));
-    BenchReport::row(QStringLiteral("path on the clipboard"), toClipboard.summary(),
-                     QStringLiteral("bare scp %1").arg(bareScp.summary()));
+                         double(totalBytes) / std::max<qsizetype>(1, toPath.count()) / 1e6, 0, 'f', 2));
     BenchReport::row(
-        QStringLiteral("path read back by xclip -o"), readBack.summary(),
-        QStringLiteral("ratio to bare scp %1×").arg(readBack.median() / bareScp.median(), 0, 'f', 2));
-    BenchReport::row(
-        QStringLiteral("clipboard change seen → path on the clipboard"), fromChange.summary(),
-        QStringLiteral("ratio to bare scp %1×").arg(fromChange.median() / bareScp.median(), 0, 'f', 2));
-    BenchReport::row(QStringLiteral("overhead over bare scp"),
-                     QStringLiteral("%1 ms").arg(readBack.median() - bareScp.median(), 0, 'f', 0),
-                     QStringLiteral("goal ≤ 100 ms"));
-    BenchReport::goal(QStringLiteral("read back ≤ bare scp + 100 ms"),
-                      readBack.median() <= bareScp.median() + 100);
-    BenchReport::goal(QStringLiteral("read back ≤ 1.25× bare scp"),
-                      readBack.median() <= 1.25 * bareScp.median());
+        QStringLiteral("clipboard change → path read back"), fromChange.summary(),
+        QStringLiteral("image read off the clipboard + one put on a kept sftp %1").arg(floor.summary()));
+    BenchReport::row(QStringLiteral("ratio to the floor"), QStringLiteral("%1×").arg(ratio, 0, 'f', 2),
+                     QStringLiteral("floor: read %1 ms + put %2 ms; goal ≤ 1.25×")
+                         .arg(readOff.median(), 0, 'f', 0)
+                         .arg(put.median(), 0, 'f', 0));
+    BenchReport::row(QStringLiteral("xclip start → path read back"), toPath.summary());
+    BenchReport::goal(QStringLiteral("≤ 1.25× the floor"), ratio <= 1.25);
     for (const QString& miss : std::as_const(missed))
         BenchReport::note(QStringLiteral("NOT uploaded within 30 s: ") + miss);
     if (!intact)
         BenchReport::note(QStringLiteral("the last uploaded file's size differs from the copied image"));
-    BenchReport::note(QStringLiteral("both go through the test fixture's scp wrapper (sh + date)"));
-    co_return intact&& missed.isEmpty() ? 0 : 1;
+    BenchReport::note(
+        QStringLiteral("the program and the floor run as the benchmark account, over one shared connection"));
+    return intact && missed.isEmpty() ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QTemporaryDir home;
-    // Control sockets, the temporary image folder and settings stay inside this run.
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
-    qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/.local/state")).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/run")).toUtf8());
-    QDir().mkpath(home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
-    return QCoro::waitFor(run(home.path()));
+    return run(QCoreApplication::arguments().value(1, QStringLiteral(FERRYWICK_PROGRAM)));
 }

@@ -1,174 +1,187 @@
-// Dropping 50 files of 100 KB on the window: the whole workflow, beside one scp carrying all
-// 50 and 50 sequential scp calls, over the same warm shared connection.
-#include "AppState.h"
-#include "BenchImages.h"
+// Uploading 50 files of 100 KB through the running program the way a user does from a terminal
+// (`ferrywick upload FILES...`, which hands them to the running instance), with its real
+// settings file and a history that is already full, round after round so that a cost growing
+// with use shows; beside one scp of all 50 over the same warm shared connection, as the same
+// account.
 #include "BenchReport.h"
-#include "FakeLoginItemService.h"
-#include "FakePasteboard.h"
-#include "MemoryPreferencesStore.h"
+#include "IniPreferencesStore.h"
+#include "LaunchedProgram.h"
 #include "PrivateHome.h"
+#include "ProgramHome.h"
 #include "SSHUploader.h"
 #include "Samples.h"
-#include "SignalCondition.h"
 #include "SshServer.h"
+#include "XWindowWatcher.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
-
-#include <chrono>
-#include <memory>
-
-using namespace std::chrono_literals;
 
 namespace {
 
 constexpr int fileCount = 50;
 constexpr int fileSize = 100 * 1024;
+constexpr int timeoutMs = 300000;
 
-QCoro::Task<int> run(QString workDir) {
+// The remote paths the command printed, one a line.
+QStringList printedPaths(const QString& outputFile) {
+    QFile file(outputFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList paths;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith('/'))
+            paths << QString::fromUtf8(line);
+    }
+    return paths;
+}
+
+int run(const QString& programPath) {
     SshServer server;
+    ProgramHome home(server);
+    if (!home.prepare()) {
+        BenchReport::note(QStringLiteral("needs root to run the program as its own account: ") +
+                          home.errorString());
+        return 1;
+    }
     if (!server.start()) {
         BenchReport::note(QStringLiteral("cannot start the test sshd: ") + server.errorString());
-        co_return 1;
+        return 1;
     }
-
-    QStringList files;
+    if (!home.reset(Settings::defaults(), false)) {
+        BenchReport::note(home.errorString());
+        return 1;
+    }
+    // New files each round, as a user uploads new screenshots: names the server has seen would
+    // each take the slower way of a name clash.
+    const int roundCount = positiveEnvironmentInt("FERRYWICK_BENCH_DROP_ROUNDS", 6);
+    QList<QStringList> roundFiles(roundCount);
     QRandomGenerator random(12);
-    for (int i = 0; i < fileCount; ++i) {
-        QByteArray bytes(fileSize, Qt::Uninitialized);
-        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), fileSize / 4);
-        files << QStringLiteral("%1/drop-%2.bin").arg(workDir).arg(i, 2, 10, QLatin1Char('0'));
-        if (!BenchImages::write(files.last(), bytes)) {
-            BenchReport::note(QStringLiteral("cannot write ") + files.last());
-            co_return 1;
+    for (int round = 0; round < roundCount; ++round) {
+        for (int i = 0; i < fileCount; ++i) {
+            QByteArray bytes(fileSize, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32*>(bytes.data()), fileSize / 4);
+            const QString name =
+                QStringLiteral("Files/drop-%1-%2.bin").arg(round).arg(i, 2, 10, QLatin1Char('0'));
+            if (!home.writeFile(name, bytes)) {
+                BenchReport::note(home.errorString());
+                return 1;
+            }
+            roundFiles[round] << home.path() + QLatin1Char('/') + name;
         }
     }
-
-    FakePasteboard pasteboard;
-    MemoryPreferencesStore preferences;
-    FakeLoginItemService loginItems;
-    AppState::Collaborators collaborators;
-    collaborators.preferences = &preferences;
-    collaborators.pasteboard = &pasteboard;
-    collaborators.loginItems = &loginItems;
-    collaborators.uploader = std::make_unique<SSHUploader>(server.sshWrapper(), server.scpWrapper());
-    collaborators.sshConfigPath = workDir + QStringLiteral("/no-ssh-config");
-    AppState state(std::move(collaborators));
-    state.start();
-    Settings settings = state.settings();
-    settings.host = server.hostAlias();
-    state.setSettings(settings);
-
-    // One upload first: the shared connection, the remote home and the folder are then known.
-    // Not one of the fifty: a drop whose first file is the last one uploaded leaves that file
-    // out of its count and its copied paths.
-    const QString warmUpFile = workDir + QStringLiteral("/warm-up.bin");
-    if (!BenchImages::write(warmUpFile, QByteArray(fileSize, 'w'))) {
-        BenchReport::note(QStringLiteral("cannot write ") + warmUpFile);
-        co_return 1;
+    // Not one of the rounds: the first upload finds the remote folder.
+    const QString warmUpFile = home.path() + QStringLiteral("/Files/warm-up.bin");
+    if (!home.writeFile(QStringLiteral("Files/warm-up.bin"), QByteArray(fileSize, 'w'))) {
+        BenchReport::note(home.errorString());
+        return 1;
     }
-    const QString single = QStringLiteral("Uploaded and copied remote path.");
-    const QStringList warmUp{warmUpFile};
-    state.uploadDroppedFiles(warmUp);
-    if (!co_await SignalCondition(
-            &state, &AppState::statusTextChanged, [&] { return state.statusText() == single; }, 60s)) {
-        BenchReport::note(QStringLiteral("the first upload failed: ") + state.statusText());
-        co_return 1;
-    }
-    const QString remoteDir = QFileInfo(state.lastUpload()->remotePath).path();
-    const QString target = settings.host + QLatin1Char(':');
 
-    const QString summary = QStringLiteral("Uploaded %1 files and copied their paths.").arg(fileCount);
-    Samples dropped;
-    Samples sequential;
-    Samples together;
-    Samples batched;
-    SSHUploader batchUploader(server.sshWrapper(), server.scpWrapper());
-    const int rounds = positiveEnvironmentInt("FERRYWICK_BENCH_DROP_ROUNDS", 5);
-    for (int round = 0; round < rounds; ++round) {
-        state.setStatus(QStringLiteral("Waiting for the next round."), StatusKind::ready);
+    XWindowWatcher watcher;
+    LaunchedProgram program(programPath, home.path(), home.account());
+    if (!watcher.isConnected() || !program.start() ||
+        !watcher.waitForMapped(QStringLiteral("Ferrywick"), 30000)) {
+        BenchReport::note(
+            QStringLiteral("the program did not show its window; see %1/program.log").arg(home.path()));
+        return 1;
+    }
+    const QString output = home.path() + QStringLiteral("/upload.out");
+    auto upload = [&](const QStringList& paths) -> std::optional<double> {
+        QFile::remove(output);
+        LaunchedProgram command(programPath, home.path(), home.account());
+        command.setArguments(QStringList{QStringLiteral("upload")} + paths);
+        command.setOutputFile(output);
         QElapsedTimer timer;
         timer.start();
-        state.uploadDroppedFiles(files);
-        // Any summary ends the wait, so a wrong count shows at once.
-        const bool finished = co_await SignalCondition(
-            &state, &AppState::statusTextChanged,
-            [&] {
-                return state.statusText().startsWith(QLatin1String("Uploaded ")) &&
-                       state.statusText().contains(QLatin1String(" files"));
-            },
-            300s);
-        if (!finished || state.statusText() != summary) {
-            BenchReport::note(QStringLiteral("the drop did not finish: ") + state.statusText());
-            co_return 1;
-        }
-        dropped.add(millisecondsSince(timer));
-
-        timer.restart();
-        for (int i = 0; i < fileCount; ++i) {
-            QStringList arguments = SSHUploader::scpBaseArgs(settings);
-            arguments << files.at(i) << target + remoteDir + QStringLiteral("/sequential-%1.bin").arg(i);
-            const ProcessResult result = co_await SSHUploader::run(server.scpWrapper(), arguments, 120);
-            if (result.status != 0) {
-                BenchReport::note(QStringLiteral("scp failed: ") + SSHUploader::combinedOutput(result));
-                co_return 1;
-            }
-        }
-        sequential.add(millisecondsSince(timer));
-
-        QStringList arguments = SSHUploader::scpBaseArgs(settings);
-        arguments << files << target + remoteDir + QStringLiteral("/together/");
-        server.runRemote(QStringLiteral("mkdir -p '%1/together'").arg(remoteDir));
-        timer.restart();
-        const ProcessResult result = co_await SSHUploader::run(server.scpWrapper(), arguments, 300);
-        together.add(millisecondsSince(timer));
-        if (result.status != 0) {
-            BenchReport::note(QStringLiteral("scp of all files failed: ") +
-                              SSHUploader::combinedOutput(result));
-            co_return 1;
-        }
-
-        // The transport's own batch, without the state's bookkeeping around it.
-        QList<BatchFile> batch;
-        for (int i = 0; i < fileCount; ++i)
-            batch << BatchFile{files.at(i), QStringLiteral("batch-%1-%2.bin").arg(round).arg(i)};
-        timer.restart();
-        const QList<BatchFileOutcome> outcomes = co_await batchUploader.uploadBatch(batch, settings);
-        batched.add(millisecondsSince(timer));
-        for (const BatchFileOutcome& outcome : outcomes) {
-            if (!outcome.uploaded()) {
-                BenchReport::note(QStringLiteral("batch upload failed: ") + outcome.error);
-                co_return 1;
-            }
-        }
+        if (!command.start() || command.waitForExit(timeoutMs) != 0 ||
+            printedPaths(output).size() != paths.size())
+            return std::nullopt;
+        return millisecondsSince(timer);
+    };
+    if (!upload({warmUpFile})) {
+        BenchReport::note(QStringLiteral("the first upload failed; see %1/program.log").arg(home.path()));
+        return 1;
     }
 
-    BenchReport::heading(QStringLiteral("Dropping %1 files of 100 KB").arg(fileCount));
-    BenchReport::row(QStringLiteral("drop, to the summary status"), dropped.summary(),
+    // The same options and shared connection as the program's own scp: its control socket
+    // lives below the account's cache folder.
+    usePrivateHome(home.path());
+    const QStringList scpArguments = SSHUploader::scpBaseArgs(home.settings());
+
+    Samples uploads;
+    Samples together;
+    QList<double> rounds;
+    for (int round = 0; round < roundCount; ++round) {
+        const QStringList& files = roundFiles.at(round);
+        const auto uploaded = upload(files);
+        if (!uploaded) {
+            BenchReport::note(QStringLiteral("round %1: the upload failed; see %2/program.log")
+                                  .arg(round)
+                                  .arg(home.path()));
+            return 1;
+        }
+        uploads.add(*uploaded);
+        rounds << *uploaded;
+
+        const QString folder = QStringLiteral("scp-all-%1").arg(round);
+        server.runRemote(QStringLiteral("mkdir -p ~/%1").arg(folder));
+        LaunchedProgram scp(QStringLiteral("/usr/bin/scp"), home.path(), home.account());
+        scp.setArguments(scpArguments + files +
+                         QStringList{home.settings().host + QLatin1Char(':') + folder + QLatin1Char('/')});
+        QElapsedTimer timer;
+        timer.start();
+        if (!scp.start() || scp.waitForExit(timeoutMs) != 0) {
+            BenchReport::note(
+                QStringLiteral("the scp of all files failed; see %1/program.log").arg(home.path()));
+            return 1;
+        }
+        together.add(millisecondsSince(timer));
+    }
+
+    // The history on disk took every round and stayed full.
+    IniPreferencesStore stored(home.path() + QStringLiteral("/.config/Ferrywick/Ferrywick.conf"));
+    const auto history = LastUpload::listFromJson(
+        stored.data(QStringLiteral("Ferrywick.recentUploads.v1")).value_or(QByteArray()));
+    const bool historyKept = history && history->size() == ProgramHome::fullHistory &&
+                             history->first().localName == QFileInfo(roundFiles.last().last()).fileName();
+    program.stop();
+    home.clear();
+
+    QStringList each;
+    for (const double value : std::as_const(rounds))
+        each << QString::number(value, 'f', 0);
+    Samples earlier;
+    Samples later;
+    for (qsizetype i = 0; i < rounds.size(); ++i)
+        (i < rounds.size() / 2 ? earlier : later).add(rounds.at(i));
+    const double ratio = uploads.median() / together.median();
+
+    BenchReport::heading(QStringLiteral("ferrywick upload of %1 files of 100 KB, history full (%2 entries)")
+                             .arg(fileCount)
+                             .arg(ProgramHome::fullHistory));
+    BenchReport::row(QStringLiteral("ferrywick upload, start to exit"), uploads.summary(),
                      QStringLiteral("one scp of all %1 files %2").arg(fileCount).arg(together.summary()));
     BenchReport::row(QStringLiteral("ratio to one scp of all files"),
-                     QStringLiteral("%1×").arg(dropped.median() / together.median(), 0, 'f', 2),
-                     QStringLiteral("%1 sequential scp %2").arg(fileCount).arg(sequential.summary()));
-    BenchReport::row(QStringLiteral("SSHUploader::uploadBatch of the %1 files").arg(fileCount),
-                     batched.summary(),
-                     QStringLiteral("%1× one scp of all %2")
-                         .arg(batched.median() / together.median(), 0, 'f', 2)
-                         .arg(fileCount));
-    BenchReport::goal(QStringLiteral("within 2× one scp of all files"),
-                      dropped.median() <= 2 * together.median());
-    BenchReport::note(QStringLiteral("every scp goes through the test fixture's scp wrapper (sh + date)"));
-    co_return 0;
+                     QStringLiteral("%1×").arg(ratio, 0, 'f', 2), QStringLiteral("goal ≤ 1.5×"));
+    BenchReport::row(QStringLiteral("each round in turn"),
+                     each.join(QStringLiteral(", ")) + QStringLiteral(" ms"),
+                     QStringLiteral("later half %1 of the earlier half")
+                         .arg(QStringLiteral("%1×").arg(later.median() / earlier.median(), 0, 'f', 2)));
+    BenchReport::goal(QStringLiteral("≤ 1.5× one scp of all files"), ratio <= 1.5);
+    BenchReport::goal(QStringLiteral("flat over rounds (later half ≤ 1.2× the earlier)"),
+                      later.median() <= 1.2 * earlier.median());
+    if (!historyKept)
+        BenchReport::note(QStringLiteral("the history on disk did NOT end full with the last file first"));
+    BenchReport::note(
+        QStringLiteral("the program and scp run as the benchmark account, over one shared connection"));
+    return historyKept ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    usePrivateHome(home.path());
-    return QCoro::waitFor(run(home.path()));
+    return run(QCoreApplication::arguments().value(1, QStringLiteral(FERRYWICK_PROGRAM)));
 }

@@ -2,12 +2,11 @@
 // folder watched): CPU time and resident memory over a minute, with the main window shown
 // and after it was closed, for the scene graph backend the program picks and for OpenGL,
 // beside a bare Qt Quick window with a tray icon.
-#include "BenchAccount.h"
 #include "BenchImages.h"
 #include "BenchReport.h"
-#include "IniPreferencesStore.h"
 #include "LaunchedProgram.h"
 #include "ProcessUsage.h"
+#include "ProgramHome.h"
 #include "Samples.h"
 #include "Settings.h"
 #include "SshServer.h"
@@ -30,8 +29,6 @@
 
 namespace {
 
-// Must match the key the application state keeps paste mode under.
-const QString isOnKey = QStringLiteral("Ferrywick.isOn.v1");
 constexpr int settleMs = 5000;
 
 struct Phase {
@@ -140,20 +137,20 @@ struct Variant {
 };
 
 // Where the program runs: the dedicated account with paste mode on for the test server when
-// this process is root, else a private HOME with paste mode off.
+// this process is root, else a private HOME with paste mode off. Either way with a full history.
 class Setup {
 public:
     bool pasteModeOn = false;
-    BenchAccount account;
     SshServer server;
+    ProgramHome programHome{server};
     QTemporaryDir privateHome;
 
     bool prepare() {
         pasteModeOn = ::geteuid() == 0;
         if (!pasteModeOn)
             return true;
-        if (!account.ensure()) {
-            BenchReport::note(account.errorString());
+        if (!programHome.prepare()) {
+            BenchReport::note(programHome.errorString());
             return false;
         }
         if (!server.start()) {
@@ -163,70 +160,28 @@ public:
         return true;
     }
 
-    QString home() const { return pasteModeOn ? BenchAccount::homePath : privateHome.path(); }
+    QString home() const { return pasteModeOn ? programHome.path() : privateHome.path(); }
     std::optional<LaunchedProgram::Account> runAs() const {
-        return pasteModeOn ? std::optional(account.ids()) : std::nullopt;
+        return pasteModeOn ? std::optional(programHome.account()) : std::nullopt;
     }
+    QString errorString() const { return programHome.errorString(); }
 
-    // A fresh home for each launch, with the stored settings the program starts from. The
-    // screenshot folder is watched too, and is not there: the watch waits for it in the home
-    // folder, where the program itself makes its folders.
+    // A fresh home for each launch, with the stored settings the program starts from.
     bool freshHome() {
         Settings settings = Settings::defaults();
+        // The screenshot folder is watched too, and is not there: the watch waits for it in the
+        // home folder, where the program itself makes its folders.
         settings.screenshotFolder = home() + QStringLiteral("/Pictures/Screenshots");
         settings.monitorScreenshots = true;
-        if (!pasteModeOn) {
-            QDir(home()).removeRecursively();
-            for (const char* folder : {".config", ".cache", "run"})
-                QDir().mkpath(home() + QLatin1Char('/') + QLatin1String(folder));
-            QFile::setPermissions(home() + QStringLiteral("/run"),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            IniPreferencesStore store(home() + QStringLiteral("/.config/Ferrywick/Ferrywick.conf"));
-            settings.save(store);
-            return true;
-        }
-        if (!account.resetHome() || !account.writeFile(QStringLiteral(".ssh/bench_key"), clientKey()) ||
-            !account.writeFile(QStringLiteral(".ssh/config"), sshConfig()))
-            return false;
-        settings.host = server.hostAlias();
-        {
-            IniPreferencesStore store(home() + QStringLiteral("/.config/Ferrywick/Ferrywick.conf"));
-            settings.save(store);
-            store.setBoolean(isOnKey, true);
-        }
-        return account.ownEverything();
-    }
-
-private:
-    QByteArray clientKey() const {
-        // The fixture's own config names the key its server accepts.
-        QFile config(server.configPath());
-        config.open(QIODevice::ReadOnly);
-        for (const QByteArray& line : config.readAll().split('\n')) {
-            const QByteArray trimmed = line.trimmed();
-            if (trimmed.startsWith("IdentityFile ")) {
-                QFile key(QString::fromLocal8Bit(trimmed.mid(13).trimmed()));
-                key.open(QIODevice::ReadOnly);
-                return key.readAll();
-            }
-        }
-        return {};
-    }
-
-    QByteArray sshConfig() const {
-        return QStringLiteral("Host %1\n"
-                              "  HostName 127.0.0.1\n"
-                              "  Port %2\n"
-                              "  User %3\n"
-                              "  IdentityFile ~/.ssh/bench_key\n"
-                              "  IdentitiesOnly yes\n"
-                              "  IdentityAgent none\n"
-                              "  UserKnownHostsFile ~/.ssh/known_hosts\n"
-                              "  StrictHostKeyChecking accept-new\n")
-            .arg(server.hostAlias())
-            .arg(server.port())
-            .arg(server.remoteUser())
-            .toUtf8();
+        if (pasteModeOn)
+            return programHome.reset(settings, true);
+        QDir(home()).removeRecursively();
+        for (const char* folder : {".config", ".cache", "run"})
+            QDir().mkpath(home() + QLatin1Char('/') + QLatin1String(folder));
+        QFile::setPermissions(home() + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ProgramHome::writeSettingsFile(home(), settings, false);
+        return true;
     }
 };
 
@@ -277,11 +232,18 @@ std::optional<Reopening> reopenAndClose(Setup& setup, LaunchedProgram& running, 
     return result;
 }
 
-bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporaryDir& workDir) {
+struct Measured {
+    Phase shown;
+    Phase closed;
+};
+
+// Measures one variant and prints its figures, ours beside the bare window's (measured first).
+std::optional<Measured> measureVariant(Setup& setup, const Variant& variant, int seconds,
+                                       QTemporaryDir& workDir, const std::optional<Measured>& floor) {
     const bool ours = variant.title == QLatin1String("Ferrywick");
     if (!setup.freshHome()) {
-        BenchReport::note(setup.account.errorString());
-        return false;
+        BenchReport::note(setup.errorString());
+        return std::nullopt;
     }
     XWindowWatcher watcher;
     LaunchedProgram launched(variant.program, setup.home(), setup.runAs());
@@ -289,17 +251,17 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
         launched.setVariable(variant.variable, variant.value);
     if (!watcher.isConnected() || !launched.start()) {
         BenchReport::note(QStringLiteral("cannot start %1").arg(variant.program));
-        return false;
+        return std::nullopt;
     }
     const quint32 window = watcher.waitForMapped(variant.title, 30000);
     if (!window) {
         BenchReport::note(QStringLiteral("%1: no window appeared").arg(variant.label));
-        return false;
+        return std::nullopt;
     }
     if (ours && setup.pasteModeOn &&
         !waitForFile(launched.cacheHome() + QStringLiteral("/Ferrywick/cm"), 30000)) {
         BenchReport::note(QStringLiteral("%1: no connection to the test server").arg(variant.label));
-        return false;
+        return std::nullopt;
     }
     QThread::msleep(settleMs);
     const auto shown = measurePhase(launched.pid(), seconds);
@@ -316,7 +278,7 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
     if (!shown || !closed) {
         BenchReport::note(
             QStringLiteral("%1: the program ended or its window did not close").arg(variant.label));
-        return false;
+        return std::nullopt;
     }
 
     auto cpu = [](const Phase& phase) {
@@ -330,14 +292,19 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
             .arg(phase.residentMB.median(), 0, 'f', 1)
             .arg(phase.residentMB.maximum(), 0, 'f', 1);
     };
+    auto beside = [&](const QString& figure, const QString& goal) {
+        if (!ours)
+            return QString();
+        return floor ? QStringLiteral("bare window + tray %1; goal %2").arg(figure, goal) : goal;
+    };
     BenchReport::row(variant.label + QStringLiteral(", shown: CPU"), cpu(*shown),
-                     ours ? QStringLiteral("goal < 10 ms/min; tray tools 6–7") : QString());
+                     beside(floor ? cpu(floor->shown) : QString(), QStringLiteral("< 10 ms/min")));
     BenchReport::row(variant.label + QStringLiteral(", shown: RSS"), memory(*shown),
-                     ours ? QStringLiteral("goal < 60 MB; tray tools 85–105") : QString());
+                     beside(floor ? memory(floor->shown) : QString(), QStringLiteral("≤ 55 MB")));
     BenchReport::row(variant.label + QStringLiteral(", closed: CPU"), cpu(*closed),
-                     ours ? QStringLiteral("goal < 10 ms/min") : QString());
+                     beside(floor ? cpu(floor->closed) : QString(), QStringLiteral("< 10 ms/min")));
     BenchReport::row(variant.label + QStringLiteral(", closed: RSS"), memory(*closed),
-                     ours ? QStringLiteral("goal < 35 MB (earlier < 60 MB)") : QString());
+                     beside(floor ? memory(floor->closed) : QString(), QStringLiteral("< 20 MB")));
     if (closed->proportionalMB && closed->privateMB)
         BenchReport::row(variant.label + QStringLiteral(", closed: PSS / private"),
                          QStringLiteral("%1 / %2 MB")
@@ -353,7 +320,7 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
                          QStringLiteral("%1 MB (max %2)")
                              .arg(reopened->residentMB.median(), 0, 'f', 1)
                              .arg(reopened->residentMB.maximum(), 0, 'f', 1),
-                         QStringLiteral("goal < 35 MB each time"));
+                         QStringLiteral("goal < 20 MB each time"));
     }
     if (ours && variant.variable.isEmpty()) {
         // utime + stime move in whole clock ticks (10 ms): one tick in a minute would read as
@@ -363,20 +330,24 @@ bool measureVariant(Setup& setup, const Variant& variant, int seconds, QTemporar
         };
         BenchReport::goal(QStringLiteral("CPU < 10 ms per minute, shown and closed (scheduler's count)"),
                           perMinute(*shown) < 10 && perMinute(*closed) < 10);
-        BenchReport::goal(QStringLiteral("RSS < 60 MB, shown and closed"),
-                          shown->residentMB.median() < 60 && closed->residentMB.median() < 60);
-        BenchReport::goal(QStringLiteral("RSS < 35 MB closed, and after each of the closes"),
-                          closed->residentMB.median() < 35 && reopened &&
-                              reopened->residentMB.maximum() < 35);
+        BenchReport::goal(QStringLiteral("RSS ≤ 55 MB with the window shown"),
+                          shown->residentMB.median() <= 55);
+        BenchReport::goal(QStringLiteral("RSS < 20 MB closed, and after each of the closes"),
+                          closed->residentMB.median() < 20 && reopened &&
+                              reopened->residentMB.maximum() < 20);
         BenchReport::goal(QStringLiteral("reopened by the request alone < 150 ms"),
                           reopened && reopened->fromRequest.median() < 150);
     }
-    if (!proven)
+    if (!proven) {
         BenchReport::note(variant.label + QStringLiteral(": a copied image was NOT uploaded afterwards"));
-    if (!folderProven)
+        return std::nullopt;
+    }
+    if (!folderProven) {
         BenchReport::note(variant.label +
                           QStringLiteral(": an image saved into the screenshot folder was NOT uploaded"));
-    return proven && folderProven;
+        return std::nullopt;
+    }
+    return Measured{*shown, *closed};
 }
 
 } // namespace
@@ -423,18 +394,21 @@ int main(int argc, char* argv[]) {
         BenchReport::note(QStringLiteral("not root: the program's ssh reads ~/.ssh/config from the password "
                                          "database's home, so it cannot be pointed at the test server; "
                                          "measured with paste mode off"));
+    // The bare window first, so that ours can be printed beside it.
+    const Variant bare{
+        QStringLiteral("bare Qt Quick + tray"), floor, QStringLiteral("Ferrywick floor"), {}, {}};
+    const std::optional<Measured> floorFigures = measureVariant(setup, bare, seconds, workDir, std::nullopt);
     const QList<Variant> variants{
         {QStringLiteral("ferrywick (software)"), program, QStringLiteral("Ferrywick"), {}, {}},
         {QStringLiteral("ferrywick (OpenGL)"), program, QStringLiteral("Ferrywick"),
          QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl")},
-        {QStringLiteral("bare Qt Quick + tray"), floor, QStringLiteral("Ferrywick floor"), {}, {}},
     };
-    bool ok = true;
+    bool ok = floorFigures.has_value();
     for (const Variant& variant : variants)
-        ok = measureVariant(setup, variant, seconds, workDir) && ok;
+        ok = measureVariant(setup, variant, seconds, workDir, floorFigures).has_value() && ok;
     // The account stays, as the test account does; what the runs left in its home goes.
     if (setup.pasteModeOn)
-        setup.account.resetHome();
+        setup.programHome.clear();
     tray.terminate();
     tray.waitForFinished();
     return ok ? 0 : 1;

@@ -1,7 +1,10 @@
-// Start-up: from launching the real program to its main window being mapped on the X
-// server, warm, beside a bare Qt Quick window with a tray icon started the same way.
+// Start-up: from launching the real program, with a settings file and a full history as a user
+// has them, to its main window being mapped on the X server, warm; beside a bare Qt Quick window
+// with a tray icon started the same way. The two take turns, so that a change in the machine's
+// load meanwhile falls on both.
 #include "BenchReport.h"
 #include "LaunchedProgram.h"
+#include "ProgramHome.h"
 #include "Samples.h"
 #include "XWindowWatcher.h"
 
@@ -16,66 +19,79 @@ namespace {
 constexpr int warmUpRuns = 2;
 constexpr int mapTimeoutMs = 30000;
 
-// Launches `program` again and again; each sample ends when its window is mapped.
-std::optional<Samples> measure(const QString& program, const QString& title) {
-    QTemporaryDir home;
-    for (const char* folder : {".config", ".cache", "run"})
-        QDir(home.path()).mkpath(QLatin1String(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+class Contender {
+public:
+    Contender(QString program, QString title)
+        : m_program(std::move(program))
+        , m_title(std::move(title)) {
+        for (const char* folder : {".config", ".cache", "run"})
+            QDir(m_home.path()).mkpath(QLatin1String(folder));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // Paste mode stays off: its connection test would only compete with the window.
+        ProgramHome::writeSettingsFile(m_home.path(), Settings::defaults(), false);
+    }
 
-    Samples samples;
-    const int runs = warmUpRuns + positiveEnvironmentInt("FERRYWICK_BENCH_STARTUP_RUNS", 15);
-    for (int run = 0; run < runs; ++run) {
+    // One launch, until the window is mapped; false when none appeared.
+    bool launch(bool counted) {
         XWindowWatcher watcher;
         if (!watcher.isConnected()) {
             BenchReport::note(QStringLiteral("cannot connect to the X server (DISPLAY)"));
-            return std::nullopt;
+            return false;
         }
-        LaunchedProgram launched(program, home.path());
+        LaunchedProgram launched(m_program, m_home.path());
         QElapsedTimer timer;
         timer.start();
         if (!launched.start()) {
-            BenchReport::note(QStringLiteral("cannot start %1: %2").arg(program, launched.errorString()));
-            return std::nullopt;
+            BenchReport::note(QStringLiteral("cannot start %1: %2").arg(m_program, launched.errorString()));
+            return false;
         }
-        const quint32 window = watcher.waitForMapped(title, mapTimeoutMs);
-        const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        const quint32 window = watcher.waitForMapped(m_title, mapTimeoutMs);
+        const double elapsed = millisecondsSince(timer);
         launched.stop();
         // A killed instance leaves its socket behind; the next launch should take the usual
         // path, not the recovery from a crash.
         QFile::remove(launched.runtimeDir() + QStringLiteral("/ferrywick.socket"));
         if (!window) {
             BenchReport::note(
-                QStringLiteral("no window \"%1\" appeared; see %2/program.log").arg(title, home.path()));
-            home.setAutoRemove(false);
-            return std::nullopt;
+                QStringLiteral("no window \"%1\" appeared; see %2/program.log").arg(m_title, m_home.path()));
+            m_home.setAutoRemove(false);
+            return false;
         }
-        if (run >= warmUpRuns)
-            samples.add(elapsed);
+        if (counted)
+            m_samples.add(elapsed);
+        return true;
     }
-    return samples;
-}
+
+    const Samples& samples() const { return m_samples; }
+
+private:
+    QString m_program;
+    QString m_title;
+    QTemporaryDir m_home;
+    Samples m_samples;
+};
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    const QString program = arguments.value(1, QStringLiteral(FERRYWICK_PROGRAM));
-    const QString floor = arguments.value(2, QStringLiteral(FERRYWICK_FLOOR_PROGRAM));
+    Contender ours(arguments.value(1, QStringLiteral(FERRYWICK_PROGRAM)), QStringLiteral("Ferrywick"));
+    Contender bare(arguments.value(2, QStringLiteral(FERRYWICK_FLOOR_PROGRAM)),
+                   QStringLiteral("Ferrywick floor"));
+    const int runs = warmUpRuns + positiveEnvironmentInt("FERRYWICK_BENCH_STARTUP_RUNS", 15);
+    for (int run = 0; run < runs; ++run) {
+        if (!ours.launch(run >= warmUpRuns) || !bare.launch(run >= warmUpRuns))
+            return 1;
+    }
 
-    const auto ours = measure(program, QStringLiteral("Ferrywick"));
-    const auto bare = measure(floor, QStringLiteral("Ferrywick floor"));
-    if (!ours || !bare)
-        return 1;
-
-    BenchReport::heading(QStringLiteral("Start-up to the main window mapped (warm)"));
-    BenchReport::row(QStringLiteral("ferrywick"), ours->summary(),
-                     QStringLiteral("bare Qt Quick window + tray %1").arg(bare->summary()));
-    BenchReport::row(QStringLiteral("our own share"),
-                     QStringLiteral("%1 ms").arg(ours->median() - bare->median(), 0, 'f', 0),
-                     QStringLiteral("goal < 200 ms in all"));
-    BenchReport::goal(QStringLiteral("under 200 ms"), ours->median() < 200);
+    const double ratio = ours.samples().median() / bare.samples().median();
+    BenchReport::heading(QStringLiteral("Start-up to the main window mapped (warm, full history)"));
+    BenchReport::row(QStringLiteral("ferrywick"), ours.samples().summary(),
+                     QStringLiteral("bare Qt Quick window + tray %1").arg(bare.samples().summary()));
+    BenchReport::row(QStringLiteral("ratio to the bare window"), QStringLiteral("%1×").arg(ratio, 0, 'f', 2),
+                     QStringLiteral("goal ≤ 1.25×"));
+    BenchReport::goal(QStringLiteral("≤ 1.25× the bare window"), ratio <= 1.25);
     return 0;
 }

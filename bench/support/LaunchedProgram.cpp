@@ -33,6 +33,7 @@ void LaunchedProgram::setVariable(const QString& name, const QString& value) {
 
 bool LaunchedProgram::start() {
     m_process.setProgram(m_program);
+    m_process.setArguments(m_arguments);
     m_process.setProcessEnvironment(m_environment);
     m_process.setWorkingDirectory(m_home);
     if (m_account) {
@@ -55,4 +56,12 @@ void LaunchedProgram::stop() {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+std::optional<int> LaunchedProgram::waitForExit(int timeoutMs) {
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
+        return std::nullopt;
+    if (m_process.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return m_process.exitCode();
 }

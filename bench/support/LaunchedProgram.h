@@ -24,6 +24,9 @@ public:
 
     // Added to (or replacing) the environment of the next start().
     void setVariable(const QString& name, const QString& value);
+    void setArguments(const QStringList& arguments) { m_arguments = arguments; }
+    // Where standard output goes (it is discarded unless given).
+    void setOutputFile(const QString& path) { m_process.setStandardOutputFile(path); }
     // The folders HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR point at.
     QString configHome() const { return m_home + QStringLiteral("/.config"); }
     QString cacheHome() const { return m_home + QStringLiteral("/.cache"); }
@@ -36,9 +39,13 @@ public:
     QString errorString() const { return m_process.errorString(); }
     // SIGTERM, as a session's end sends it; SIGKILL when it has not gone after a few seconds.
     void stop();
+    // The exit status once the program has ended by itself; empty when it crashed or was still
+    // running after timeoutMs.
+    std::optional<int> waitForExit(int timeoutMs);
 
 private:
     QString m_program;
+    QStringList m_arguments;
     QString m_home;
     std::optional<Account> m_account;
     QProcessEnvironment m_environment;

@@ -123,7 +123,8 @@ QCoro::Task<QList<UploadOutcome>> AppState::sendAll(QList<PendingUpload> items) 
                       StatusKind::working);
     };
     // Each file is recorded as soon as its own outcome is known, so that a batch cut short
-    // leaves the truth behind in the history.
+    // leaves the truth behind in the history; the history file is written once at the end.
+    const HistoryBatch historyBatch(this);
     outcomes.resize(items.size());
     auto ended = [&, self](qsizetype i, const BatchFileOutcome& outcome) {
         if (!self)

@@ -97,6 +97,7 @@ QCoro::Task<QList<UploadOutcome>> AppState::catchUp(QString host, bool asked) {
 
     int sent = 0;
     QString lastError;
+    const HistoryBatch historyBatch(this);
     for (const WaitingImage& image : std::as_const(sendable)) {
         if (!self)
             co_return outcomes;

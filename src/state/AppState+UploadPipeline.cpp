@@ -154,8 +154,18 @@ void AppState::addRecentUpload(const LastUpload& upload) {
     uploads.prepend(upload);
     if (uploads.size() > historyLength)
         uploads.resize(historyLength);
-    setRecentUploads(uploads);
-    saveRecentUploads();
+    if (m_historyBatches == 0) {
+        setRecentUploads(uploads);
+        writeRecentUploads();
+        return;
+    }
+    // The views and the file get the batch's files together, every so often and at its end;
+    // the state itself knows each one at once (names taken, what a restart would find).
+    m_recentUploads = uploads;
+    m_historyUnsaved = true;
+    // Not restarted by later files: a long batch still shows and writes what arrived.
+    if (!m_historyWriteTimer->isActive())
+        m_historyWriteTimer->start();
 }
 
 void AppState::showFirstSuccessIfNeeded(const QString& hostText) {

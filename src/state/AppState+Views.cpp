@@ -8,14 +8,6 @@ QVariant AppState::lastUploadVariant() const {
     return m_lastUpload ? QVariant(m_lastUpload->toVariantMap()) : QVariant();
 }
 
-QVariantList AppState::recentUploadsVariant() const {
-    QVariantList list;
-    list.reserve(m_recentUploads.size());
-    for (const LastUpload& upload : m_recentUploads)
-        list.append(upload.toVariantMap());
-    return list;
-}
-
 QVariantList AppState::includedHostsVariant() const {
     QVariantList list;
     list.reserve(m_includedHosts.size());

@@ -11,11 +11,14 @@
 #include "ScreenshotWatcher.h"
 
 #include <QDir>
+#include <QTimer>
 
 namespace {
 
 const QString isOnKey = QStringLiteral("Ferrywick.isOn.v1");
 const QString recentUploadsKey = QStringLiteral("Ferrywick.recentUploads.v1");
+// How long the files that arrive during a batch may stay out of the history on disk.
+constexpr int historyWriteDelayMs = 1000;
 
 } // namespace
 
@@ -33,9 +36,20 @@ AppState::AppState(Collaborators collaborators, QObject* parent)
     , m_outbox(collaborators.outboxFolder) {
     connect(this, &AppState::isOnChanged, this, &AppState::connectionPhaseChanged);
     connect(this, &AppState::isConnectingChanged, this, &AppState::connectionPhaseChanged);
+    m_historyWriteTimer = new QTimer(this);
+    m_historyWriteTimer->setSingleShot(true);
+    m_historyWriteTimer->setInterval(historyWriteDelayMs);
+    connect(m_historyWriteTimer, &QTimer::timeout, this, [this] {
+        if (m_historyUnsaved)
+            writeRecentUploads();
+    });
 }
 
-AppState::~AppState() = default;
+AppState::~AppState() {
+    // What a batch cut short had brought; the views are gone by now.
+    if (m_historyUnsaved)
+        m_preferences.setData(recentUploadsKey, LastUpload::listToJson(m_recentUploads));
+}
 
 void AppState::start() {
     // Clipboard images of an earlier run that never arrived; nothing could retry them now.
@@ -144,6 +158,14 @@ void AppState::setRecentUploads(const QList<LastUpload>& uploads) {
     if (m_recentUploads == uploads)
         return;
     m_recentUploads = uploads;
+    publishRecentUploads();
+}
+
+void AppState::publishRecentUploads() {
+    m_recentUploadsVariant.clear();
+    m_recentUploadsVariant.reserve(m_recentUploads.size());
+    for (const LastUpload& upload : std::as_const(m_recentUploads))
+        m_recentUploadsVariant.append(upload.toVariantMap());
     emit recentUploadsChanged();
 }
 
@@ -202,6 +224,20 @@ QList<LastUpload> AppState::loadRecentUploads() const {
     return uploads;
 }
 
-void AppState::saveRecentUploads() {
+void AppState::writeRecentUploads() {
+    m_historyWriteTimer->stop();
+    if (m_historyUnsaved) {
+        m_historyUnsaved = false;
+        publishRecentUploads();
+    }
     m_preferences.setData(recentUploadsKey, LastUpload::listToJson(m_recentUploads));
+}
+
+void AppState::beginHistoryBatch() {
+    ++m_historyBatches;
+}
+
+void AppState::endHistoryBatch() {
+    if (--m_historyBatches == 0 && m_historyUnsaved)
+        writeRecentUploads();
 }

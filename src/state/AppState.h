@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
@@ -23,6 +24,7 @@
 #include <optional>
 
 class ClipboardWatcher;
+class QTimer;
 class FileOpener;
 class LoginItemService;
 class Pasteboard;
@@ -239,7 +241,32 @@ private:
 
     // Workflow steps.
     QList<LastUpload> loadRecentUploads() const;
-    void saveRecentUploads();
+    // Tells the views and writes the file; during a batch, addRecentUpload leaves both to the
+    // batch's end (and to a timer while it runs).
+    void writeRecentUploads();
+    void publishRecentUploads();
+    // Each write rewrites the whole preferences file, and each change remakes the views' cards:
+    // the files of a batch share them.
+    void beginHistoryBatch();
+    void endHistoryBatch();
+    // Holds the history's writes together for as long as it lives, across the awaits of a
+    // workflow; a state gone meanwhile wrote what it had when it went.
+    class HistoryBatch {
+    public:
+        explicit HistoryBatch(AppState* state)
+            : m_state(state) {
+            state->beginHistoryBatch();
+        }
+        ~HistoryBatch() {
+            if (m_state)
+                m_state->endHistoryBatch();
+        }
+        HistoryBatch(const HistoryBatch&) = delete;
+        HistoryBatch& operator=(const HistoryBatch&) = delete;
+
+    private:
+        QPointer<AppState> m_state;
+    };
     void addRecentUpload(const LastUpload& upload);
     void showFirstSuccessIfNeeded(const QString& host);
     void pulseMenuBar();
@@ -278,7 +305,7 @@ private:
     // QML views of typed state.
     QString statusKindName() const { return toName(m_statusKind); }
     QVariant lastUploadVariant() const;
-    QVariantList recentUploadsVariant() const;
+    QVariantList recentUploadsVariant() const { return m_recentUploadsVariant; }
     QVariantList includedHostsVariant() const;
     QString activePanelName() const;
     QString activePanelHost() const;
@@ -303,6 +330,9 @@ private:
     StatusKind m_statusKind = StatusKind::ready;
     std::optional<LastUpload> m_lastUpload;
     QList<LastUpload> m_recentUploads;
+    // What QML reads, made once per change: a script walking the list reads the property
+    // again for every element it touches.
+    QVariantList m_recentUploadsVariant;
     Settings m_settings = Settings::defaults();
     Outcome m_testResult;
     bool m_isTestingConnection = false;
@@ -327,6 +357,9 @@ private:
     QSet<QString> m_reservedRemotePaths;
     Outbox m_outbox;
     bool m_catchingUp = false;
+    int m_historyBatches = 0;
+    bool m_historyUnsaved = false;
+    QTimer* m_historyWriteTimer = nullptr;
     bool m_suppressSettingsRestart = false;
     // Counts paste-mode decisions (turn on, off, host switch); a connection test
     // that finishes after a newer decision is ignored.

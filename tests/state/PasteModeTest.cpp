@@ -17,6 +17,7 @@
 namespace {
 
 const QString isOnKey = QStringLiteral("Ferrywick.isOn.v1");
+const QString historyKey = QStringLiteral("Ferrywick.recentUploads.v1");
 const QString onMessage = QStringLiteral("On. Copy a screenshot, then paste the remote path.");
 
 } // namespace
@@ -419,6 +420,26 @@ private slots:
         for (const QStringList& call : m_server.invocations())
             sessions += call.first() == QLatin1String("sftp");
         QCOMPARE(sessions, 1);
+        // The history reached the store whole, in a handful of writes rather than one a file
+        // (one a second at most while the batch runs, and one at its end).
+        QCOMPARE(LastUpload::listFromJson(*m_f->preferences.data(historyKey)), state().recentUploads());
+        QVERIFY2(m_f->preferences.writes.value(historyKey) < 10,
+                 qPrintable(QString::number(m_f->preferences.writes.value(historyKey))));
+    }
+
+    // A program that ends in the middle of a drop keeps what had arrived in its history.
+    void historyOfADropCutShortIsStored() {
+        state().selectHost(m_server.hostAlias());
+        QStringList dropped;
+        for (int i = 0; i < 20; ++i)
+            dropped << writeFile(QStringLiteral("cut/file-%1.bin").arg(i), QByteArray(50 * 1024, 'c'));
+        QSignalSpy recorded(&state(), &AppState::recentUploadsChanged);
+        state().uploadDroppedFiles(dropped);
+        QVERIFY(recorded.wait(60000));
+        const QList<LastUpload> arrived = state().recentUploads();
+        m_f->state.reset();
+        QCOMPARE(LastUpload::listFromJson(*m_f->preferences.data(historyKey)), arrived);
+        m_f->create(m_pasteboard, &m_server, configPath());
     }
 
     // A server without SFTP still receives a drop, through scp's older protocol.
