@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 
+#include <algorithm>
+
 namespace {
 
 const QString pngMime = QStringLiteral("image/png");
@@ -93,4 +95,10 @@ QByteArray Pasteboard::otherImageIn(const QStringList& plan, const QHash<QString
             return fetched.value(format);
     }
     return {};
+}
+
+void Pasteboard::appendPiece(QByteArray& into, const char* data, qsizetype size) {
+    if (into.capacity() - into.size() < size)
+        into.reserve(std::max(into.capacity() * 2, into.size() + size));
+    into.append(data, size);
 }

@@ -257,7 +257,7 @@ void WaylandDataControlPasteboard::readAvailable() {
                 askNext(); // too large: the rest is not waited for
                 return;
             }
-            m_fetch->incoming.append(chunk, got);
+            appendPiece(m_fetch->incoming, chunk, got);
             continue;
         }
         if (got < 0 && errno == EINTR)

@@ -157,7 +157,9 @@ void XcbPasteboard::selectionNotified(const xcb_selection_notify_event_t* event)
     }
     xcb_atom_t type = XCB_NONE;
     uint8_t format = 0;
-    const std::optional<QByteArray> bytes = takeProperty(&type, &format);
+    std::optional<QByteArray> bytes = QByteArray();
+    if (!takeProperty(*bytes, &type, &format))
+        bytes.reset();
     if (bytes && type == m_incr) {
         // The owner sends the data in chunks, one per deletion of the property.
         m_fetch->incremental = true;
@@ -186,16 +188,15 @@ void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
         return;
     xcb_atom_t type = XCB_NONE;
     uint8_t format = 0;
-    const std::optional<QByteArray> chunk = takeProperty(&type, &format);
-    if (!chunk || m_fetch->incoming.size() + chunk->size() > m_limits.maxBytes - m_fetch->bytes) {
+    const qsizetype before = m_fetch->incoming.size();
+    if (!takeProperty(m_fetch->incoming, &type, &format)) {
         // Too large: the rest is not waited for.
         m_fetch->incremental = false;
         askNext();
         return;
     }
-    if (!chunk->isEmpty()) {
+    if (m_fetch->incoming.size() > before) {
         m_fetch->incomingIsAtoms = isAtomList(type, format);
-        m_fetch->incoming.append(*chunk);
         m_limitTimer.start(m_limits.timeout);
         return;
     }
@@ -209,8 +210,8 @@ void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
         finish();
 }
 
-std::optional<QByteArray> XcbPasteboard::takeProperty(xcb_atom_t* type, uint8_t* format) {
-    const qsizetype room = m_limits.maxBytes - m_fetch->bytes;
+bool XcbPasteboard::takeProperty(QByteArray& into, xcb_atom_t* type, uint8_t* format) {
+    const qsizetype room = m_limits.maxBytes - m_fetch->bytes - into.size();
     const auto reply =
         owned(xcb_get_property_reply(m_connection,
                                      xcb_get_property(m_connection, 1, m_window, m_property,
@@ -219,14 +220,15 @@ std::optional<QByteArray> XcbPasteboard::takeProperty(xcb_atom_t* type, uint8_t*
     if (!reply || reply->bytes_after > 0) {
         // Left undeleted when too large; remove it so the next answer starts clean.
         xcb_delete_property(m_connection, m_window, m_property);
-        return std::nullopt;
+        return false;
     }
     *type = reply->type;
     *format = reply->format;
     const int length = xcb_get_property_value_length(reply.get());
     if (length > room)
-        return std::nullopt;
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+        return false;
+    appendPiece(into, static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    return true;
 }
 
 void XcbPasteboard::targetsArrived(const QByteArray& atoms) {

@@ -78,9 +78,10 @@ private:
 
     xcb_atom_t atom(const char* name) const;
     QString atomName(xcb_atom_t atom) const;
-    // The property's bytes, deleting it (which tells an INCR owner to send more); nullopt when
-    // the property is larger than what is left under the cap.
-    std::optional<QByteArray> takeProperty(xcb_atom_t* type, uint8_t* format);
+    // Appends the property's bytes to into, deleting it (which tells an INCR owner to send
+    // more); false, with nothing appended, when the property is larger than what is left under
+    // the cap.
+    bool takeProperty(QByteArray& into, xcb_atom_t* type, uint8_t* format);
     // Whether a property of this type and format is a list of atoms, as TARGETS must be.
     static bool isAtomList(xcb_atom_t type, uint8_t format);
     // Fetches the names of atoms not known yet, in one round trip.
