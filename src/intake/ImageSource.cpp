@@ -178,10 +178,6 @@ PreparedImage ImageSource::prepare(const ImageInput& input, const QString& filen
     return {target, name};
 }
 
-QString ImageSource::localNameFor(const QByteArray& png) {
-    return localNameForHash(hash(png));
-}
-
 QString ImageSource::localNameForHash(const QString& sha256) {
     return sha256.left(32) + QStringLiteral(".png");
 }

@@ -42,12 +42,11 @@ public:
     // SHA-256 as 64 lower-case hexadecimal digits.
     static QString hash(const QByteArray& data);
     // pngData is written into temporaryFolder() under a name taken from its content
-    // (localNameFor, from input.sha256 when given) and shown as suggestedName, or filename when
-    // that is empty; the other kinds are the file itself. A raw file's folder is resolved on the
-    // file system, and anything but a regular file outside /proc is refused with a
-    // UserFacingError before it is opened.
+    // (localNameForHash of input.sha256, worked out when not given) and shown as suggestedName, or filename
+    // when that is empty; the other kinds are the file itself. A raw file's folder is resolved on the file
+    // system, and anything but a regular file outside /proc is refused with a UserFacingError before it is
+    // opened.
     static PreparedImage prepare(const ImageInput& input, const QString& filename);
-    static QString localNameFor(const QByteArray& png);
     static QString localNameForHash(const QString& sha256);
     // Removes the oldest files of temporaryFolder() until at most maxFiles and maxBytes remain;
     // the files in keep are spared (they are being uploaded).

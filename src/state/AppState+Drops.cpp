@@ -45,15 +45,13 @@ QCoro::Task<QList<UploadOutcome>> AppState::uploadLocalFiles(QStringList files) 
     for (const QString& file : files) {
         const ImageInput input = ImageInput::rawFile(file);
         const QString filename = remoteFilename(input);
-        PreparedImage prepared;
-        try {
-            prepared = ImageSource::prepare(input, filename);
-        } catch (const UserFacingError& error) {
-            setStatus(error.description(), StatusKind::error);
-            emit uploadFailed(error.description());
-            outcomes.append(UploadOutcome::failed(error.description()));
+        UploadOutcome failure = UploadOutcome::skipped();
+        const std::optional<PreparedImage> found = prepareOrReport(input, filename, failure);
+        if (!found) {
+            outcomes.append(failure);
             continue;
         }
+        const PreparedImage& prepared = *found;
         // Only another producer's upload of the same file is skipped; the same file twice in
         // one list goes twice, as it would one after the other.
         if (m_activeUploads.contains(prepared.localPath) && !ours.contains(prepared.localPath)) {

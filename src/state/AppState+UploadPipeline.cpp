@@ -33,22 +33,30 @@ QString AppState::remoteFilename(const ImageInput& input) const {
     return m_settings.generatedFilename(QDateTime::currentDateTime());
 }
 
+std::optional<PreparedImage> AppState::prepareOrReport(const ImageInput& input, const QString& filename,
+                                                       UploadOutcome& failure) {
+    try {
+        return ImageSource::prepare(input, filename);
+    } catch (const UserFacingError& error) {
+        setStatus(error.description(), StatusKind::error);
+        emit uploadFailed(error.description());
+        failure = UploadOutcome::failed(error.description());
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<UploadOutcome> AppState::uploadPipeline(ImageInput input, bool force) {
     if (!m_isOn && !force)
         co_return UploadOutcome::skipped();
     const QString filename = remoteFilename(input);
 
-    PreparedImage prepared;
-    try {
-        prepared = ImageSource::prepare(input, filename);
-    } catch (const UserFacingError& error) {
-        setStatus(error.description(), StatusKind::error);
-        emit uploadFailed(error.description());
-        co_return UploadOutcome::failed(error.description());
-    }
+    UploadOutcome failure = UploadOutcome::skipped();
+    const std::optional<PreparedImage> prepared = prepareOrReport(input, filename, failure);
+    if (!prepared)
+        co_return failure;
 
     // Clipboard images are named by content, so this skips only an identical image.
-    const QString key = prepared.localPath;
+    const QString key = prepared->localPath;
     if (m_activeUploads.contains(key))
         co_return UploadOutcome::skipped();
     m_activeUploads.insert(key);
@@ -56,7 +64,7 @@ QCoro::Task<UploadOutcome> AppState::uploadPipeline(ImageInput input, bool force
     const bool temporary = input.kind == ImageInput::Kind::pngData;
     if (temporary)
         ImageSource::pruneTemporaryFolder(m_activeUploads);
-    const PendingUpload item{prepared.localPath, prepared.displayName, filename, temporary,
+    const PendingUpload item{prepared->localPath, prepared->displayName, filename, temporary,
                              input.kind != ImageInput::Kind::rawFile};
     co_return co_await send(item);
 }

@@ -4,6 +4,7 @@
 #include "Outbox.h"
 #include "Outcome.h"
 #include "PendingUpload.h"
+#include "PreparedImage.h"
 #include "SSHConfigHosts.h"
 #include "SSHConnectionDetails.h"
 #include "Settings.h"
@@ -185,6 +186,10 @@ public:
     // Exposed for the watchers' consumers and tests.
     QCoro::Task<UploadOutcome> uploadPipeline(ImageInput input, bool force);
     QString remoteFilename(const ImageInput& input) const;
+    // The input made ready for upload under filename. When it cannot be, the status line and
+    // uploadFailed say why, and the outcome to report is the failure.
+    std::optional<PreparedImage> prepareOrReport(const ImageInput& input, const QString& filename,
+                                                 UploadOutcome& failure);
     // Uploads files as they are, through one transfer session, whether paste mode is on or not,
     // and gives each file's own outcome in the same order; status, clipboard and history end as
     // after one upload after the other. Shows progress in the status line.

@@ -486,8 +486,13 @@ private slots:
             QCOMPARE(m_server.runRemote("cat " + SSHUploader::shellQuote(paths[i])).standardOutput,
                      images[i]);
         QCOMPARE(f->state->recentUploads().size(), 3);
-        for (const QByteArray& png : images)
-            QVERIFY(!QDir(ImageSource::temporaryFolder()).exists(ImageSource::localNameFor(png)));
+        // Their local copies are gone once uploaded.
+        const QDir local(ImageSource::temporaryFolder());
+        for (const QString& name : local.entryList(QDir::Files | QDir::Hidden)) {
+            QFile kept(local.filePath(name));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QVERIFY2(!images.contains(kept.readAll()), qPrintable(name));
+        }
     }
 
     // Failed clipboard images move out of the bounded runtime folder into the outbox: the

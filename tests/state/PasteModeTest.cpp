@@ -321,8 +321,13 @@ private slots:
         }
         QCOMPARE(paths.size(), 5);
         QCOMPARE(arrived, QSet<QByteArray>(images.begin(), images.end()));
-        for (const QByteArray& png : images)
-            QVERIFY(!QDir(ImageSource::temporaryFolder()).exists(ImageSource::localNameFor(png)));
+        // Their local copies are gone once uploaded.
+        const QDir local(ImageSource::temporaryFolder());
+        for (const QString& name : local.entryList(QDir::Files | QDir::Hidden)) {
+            QFile kept(local.filePath(name));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QVERIFY2(!images.contains(kept.readAll()), qPrintable(name));
+        }
     }
 
     // Two files of one name from two folders are two uploads; the summary counts this drop's
