@@ -73,6 +73,21 @@ bool waitForFile(const QString& folder, int timeoutMs) {
     return false;
 }
 
+// Waits up to a minute for a remote path on the clipboard.
+bool remotePathArrives() {
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        QThread::msleep(200);
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"),
+                     {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+        reader.waitForFinished(5000);
+        if (reader.readAllStandardOutput().contains("/.ferrywick/"))
+            return true;
+    }
+    return false;
+}
+
 // Copies an image from another program and waits for a remote path to replace it: proof
 // that paste mode was on the whole time.
 bool pasteModeAnswers(const QString& workDir) {
@@ -84,16 +99,7 @@ bool pasteModeAnswers(const QString& workDir) {
     owner.start(QStringLiteral("xclip"),
                 {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                  QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), image});
-    const QDeadlineTimer deadline(60000);
-    bool answered = false;
-    while (!answered && !deadline.hasExpired()) {
-        QThread::msleep(200);
-        QProcess reader;
-        reader.start(QStringLiteral("xclip"),
-                     {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
-        reader.waitForFinished(5000);
-        answered = reader.readAllStandardOutput().contains("/.ferrywick/");
-    }
+    const bool answered = remotePathArrives();
     owner.kill();
     owner.waitForFinished(2000);
     return answered;
@@ -113,16 +119,7 @@ bool screenshotFolderAnswers(const QString& folder) {
     if (!QDir().mkpath(folder))
         return false;
     BenchImages::write(folder + QStringLiteral("/proof.png"), BenchImages::png(proof));
-    const QDeadlineTimer deadline(60000);
-    bool answered = false;
-    while (!answered && !deadline.hasExpired()) {
-        QThread::msleep(200);
-        QProcess reader;
-        reader.start(QStringLiteral("xclip"),
-                     {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
-        reader.waitForFinished(5000);
-        answered = reader.readAllStandardOutput().contains("/.ferrywick/");
-    }
+    const bool answered = remotePathArrives();
     owner.kill();
     owner.waitForFinished(2000);
     return answered;

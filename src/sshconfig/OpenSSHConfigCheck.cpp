@@ -1,5 +1,6 @@
 #include "OpenSSHConfigCheck.h"
 
+#include "LocalFolders.h"
 #include "SSHConfigDirective.h"
 #include "SSHConfigIncludes.h"
 #include "SSHConfigLines.h"
@@ -35,7 +36,7 @@ QString refusalReason(const QString& standardError, const QString& temporaryPath
     static const QRegularExpression path(QStringLiteral("^(/[^:]*):"));
     const QRegularExpressionMatch match = path.match(detail);
     if (match.hasMatch())
-        detail.replace(0, match.capturedLength(1), SSHConfigIncludes::displayPath(match.captured(1)));
+        detail.replace(0, match.capturedLength(1), LocalFolders::displayPath(match.captured(1)));
     if (detail.endsWith(u'.'))
         detail.chop(1);
     return detail;
@@ -93,7 +94,7 @@ QString OpenSSHConfigCheck::reasonNotToRun(const QString& text) {
         return QStringLiteral("~/.ssh/config has a Match exec line, whose command the check would run");
     const SSHConfigIncludes::Result included = SSHConfigIncludes::follow(text);
     for (const SSHConfigIncludes::File& file : included.files) {
-        const QString name = SSHConfigIncludes::displayPath(file.path);
+        const QString name = LocalFolders::displayPath(file.path);
         if (!file.readable)
             return QStringLiteral("Ferrywick cannot read ") + name + QStringLiteral(", which it includes");
         if (hasMatchExec(file.text))

@@ -3,7 +3,6 @@
 #include "SSHConfigDirective.h"
 #include "SSHConfigLines.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -113,15 +112,6 @@ Result follow(const QString& configText) {
     Walk walk;
     walk.visit(configText, 0, true);
     return walk.result;
-}
-
-QString displayPath(const QString& path) {
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + u'/'))
-        return u'~' + path.mid(home.size());
-    return path;
 }
 
 } // namespace SSHConfigIncludes

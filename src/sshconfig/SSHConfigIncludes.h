@@ -37,7 +37,4 @@ QStringList expand(const QString& argument);
 
 Result follow(const QString& configText);
 
-// A path for the user to read: the home folder written as "~".
-QString displayPath(const QString& path);
-
 } // namespace SSHConfigIncludes

@@ -1,9 +1,9 @@
 #include "AppState.h"
 
 #include "FileOpener.h"
+#include "LocalFolders.h"
 #include "SSHConfigEditor.h"
 #include "SSHConfigHosts.h"
-#include "SSHConfigIncludes.h"
 #include "SSHUploader.h"
 
 #include <QFileInfo>
@@ -112,7 +112,7 @@ bool AppState::hasHost(const QString& alias) const {
 
 QString AppState::includedHostFile(const QString& alias) const {
     const SSHConfigHosts::IncludedHost* host = findIncluded(m_includedHosts, alias.trimmed());
-    return host ? SSHConfigIncludes::displayPath(host->file) : QString();
+    return host ? LocalFolders::displayPath(host->file) : QString();
 }
 
 Outcome AppState::openIncludedHostFile(const QString& alias) {
@@ -122,11 +122,10 @@ Outcome AppState::openIncludedHostFile(const QString& alias) {
             QStringLiteral("\u201c%1\u201d is not a host of an included file.").arg(alias));
     const QString path = host->file;
     if (!QFileInfo(path).isFile())
-        return Outcome::failure(QStringLiteral("%1 is no longer there. Reload the hosts.")
-                                    .arg(SSHConfigIncludes::displayPath(path)));
-    if (!m_fileOpener.open(path))
         return Outcome::failure(
-            QStringLiteral("Could not open %1.").arg(SSHConfigIncludes::displayPath(path)));
+            QStringLiteral("%1 is no longer there. Reload the hosts.").arg(LocalFolders::displayPath(path)));
+    if (!m_fileOpener.open(path))
+        return Outcome::failure(QStringLiteral("Could not open %1.").arg(LocalFolders::displayPath(path)));
     return Outcome::success(QString());
 }
 

@@ -1,8 +1,8 @@
 #include "AppState.h"
 
+#include "LocalFolders.h"
 #include "Record.h"
 #include "SSHConfigHosts.h"
-#include "SSHConfigIncludes.h"
 
 QVariant AppState::lastUploadVariant() const {
     return m_lastUpload ? QVariant(m_lastUpload->toVariantMap()) : QVariant();
@@ -14,7 +14,7 @@ QVariantList AppState::includedHostsVariant() const {
     for (const SSHConfigHosts::IncludedHost& host : m_includedHosts)
         list.append(QVariantMap{{QStringLiteral("alias"), host.alias},
                                 {QStringLiteral("file"), host.file},
-                                {QStringLiteral("displayFile"), SSHConfigIncludes::displayPath(host.file)}});
+                                {QStringLiteral("displayFile"), LocalFolders::displayPath(host.file)}});
     return list;
 }
 
