@@ -14,7 +14,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/ferrywick.desktop
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/ferrywick.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/ferrywick.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ferrywick)
-install(FILES ${PROJECT_SOURCE_DIR}/src/ui/resources/ferrywick.svg
+install(FILES ${PROJECT_SOURCE_DIR}/src/shell/resources/ferrywick.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/${FERRYWICK_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
