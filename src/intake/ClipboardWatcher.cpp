@@ -5,25 +5,9 @@
 #include "Pasteboard.h"
 
 #include <QFutureWatcher>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
-
-namespace {
-
-// One thread, so images are converted, and handed on, in the order they were copied. Shared by
-// every watcher; a conversion whose watcher went away runs to its end unseen.
-QThreadPool& conversions() {
-    static QThreadPool* pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(1);
-        return threads;
-    }();
-    return *pool;
-}
-
-} // namespace
 
 ClipboardWatcher::ClipboardWatcher(Pasteboard& pasteboard,
                                    std::function<void(QByteArray png, QString sha256)> onImage,
@@ -32,12 +16,17 @@ ClipboardWatcher::ClipboardWatcher(Pasteboard& pasteboard,
     , m_pasteboard(pasteboard)
     , m_onImage(std::move(onImage))
     , m_lastChangeCount(pasteboard.changeCount()) {
+    m_conversions.setMaxThreadCount(1);
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &ClipboardWatcher::tick);
 }
 
 ClipboardWatcher::~ClipboardWatcher() {
     stop();
+    // Copies not yet begun are dropped; the one under way is waited for, so no decoder runs on
+    // while the program winds down around it.
+    m_conversions.clear();
+    m_conversions.waitForDone();
 }
 
 void ClipboardWatcher::start() {
@@ -86,7 +75,7 @@ void ClipboardWatcher::tick() {
     });
     ++m_converting;
     conversion->setFuture(
-        QtConcurrent::run(&conversions(), [image = std::move(*image)]() mutable -> std::optional<Converted> {
+        QtConcurrent::run(&m_conversions, [image = std::move(*image)]() mutable -> std::optional<Converted> {
             // Taken out, so that the handed-on bytes have no other owner once they arrive.
             const ClipboardImage taken = std::exchange(image, {});
             try {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -53,4 +54,6 @@ private:
     // Moves at every stop(), so conversions begun before it are not handed on after it.
     quint64 m_generation = 0;
     int m_converting = 0;
+    // One thread, so images are converted, and handed on, in the order they were copied.
+    QThreadPool m_conversions;
 };
