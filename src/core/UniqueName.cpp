@@ -11,10 +11,12 @@ QString UniqueName::pick(const QString& name, const std::function<bool(const QSt
 }
 
 QString UniqueName::numbered(const QString& name, int number) {
+    const qsizetype at = numberPosition(name);
+    return name.left(at) + QLatin1Char('-') + QString::number(number) + name.mid(at);
+}
+
+qsizetype UniqueName::numberPosition(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QString suffix = QLatin1Char('-') + QString::number(number);
-    if (!hasExtension)
-        return name + suffix;
-    return name.left(dot) + suffix + name.mid(dot);
+    return hasExtension ? dot : name.size();
 }

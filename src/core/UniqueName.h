@@ -13,4 +13,6 @@ public:
     static QString pick(const QString& name, const std::function<bool(const QString&)>& isTaken);
     // The number goes before the extension; a leading dot starts a hidden name, not one.
     static QString numbered(const QString& name, int number);
+    // Where numbered() puts "-<number>": before the extension, or at the end.
+    static qsizetype numberPosition(const QString& name);
 };

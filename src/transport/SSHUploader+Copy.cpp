@@ -15,6 +15,8 @@ namespace {
 constexpr qsizetype longestSftpLine = 2000;
 // Names tried for a file whose name is taken on the server: "shot.png", "shot-2.png", …
 constexpr int nameCandidates = 100;
+// Characters of one placing command, after which the files left go in another.
+constexpr qsizetype placeCommandLength = 60000;
 
 // Inside double quotes sftp takes every character literally (glob characters included)
 // except the quote and the backslash, which it unescapes.
@@ -61,6 +63,12 @@ bool saysFolderMissing(const QString& output) {
 bool isReadableFile(const QString& path) {
     QFile file(path);
     return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+}
+
+// The random end of a temporary path (".<hex>.part"), which names it apart from any other path
+// in sftp's messages however those render the rest.
+QString temporaryTag(const QString& temporaryPath) {
+    return temporaryPath.section(QLatin1Char('.'), -2);
 }
 
 BatchFileOutcome failed(const QString& message) {
@@ -137,34 +145,50 @@ QCoro::Task<> SSHUploader::removeRemote(QString remotePath, Settings settings) {
     }
 }
 
-QCoro::Task<BatchFileOutcome> SSHUploader::place(QString temporaryPath, QString dir, QString wanted,
-                                                 Settings settings) {
+QCoro::Task<QList<BatchFileOutcome>> SSHUploader::place(QList<Arrival> arrivals, QString dir,
+                                                        Settings settings) {
     // ln refuses a name that exists, so nothing is replaced even when another computer takes
     // the name meanwhile; a file system without hard links gets a rename that refuses too.
-    QString candidates;
-    for (int number = 1; number <= nameCandidates; ++number) {
-        const QString name = number == 1 ? wanted : UniqueName::numbered(wanted, number);
-        candidates += QLatin1Char(' ') + shellQuote(joinRemote(dir, name));
+    // p prints the name it gave, or nothing, and a NUL after either.
+    const QString function =
+        QStringLiteral("p() { t=$1; k=1; n=$2$3; while :; do if [ ! -e \"$n\" ] && [ ! -L \"$n\" ]; then "
+                       "if ln -- \"$t\" \"$n\" 2>/dev/null || "
+                       "{ [ ! -e \"$n\" ] && mv -n -- \"$t\" \"$n\" 2>/dev/null && [ ! -e \"$t\" ]; }; then "
+                       "rm -f -- \"$t\"; printf '%s\\000' \"$n\"; return; fi; fi; k=$((k+1)); "
+                       "[ $k -le ") +
+        QString::number(nameCandidates) +
+        QStringLiteral(" ] || break; n=$2-$k$3; done; rm -f -- \"$t\"; printf '\\000'; }");
+    QList<BatchFileOutcome> outcomes;
+    qsizetype done = 0;
+    while (done < arrivals.size()) {
+        // One command line stays well under what the server takes as one argument.
+        QString command = function;
+        qsizetype end = done;
+        while (end < arrivals.size() && (end == done || command.size() < placeCommandLength)) {
+            const Arrival& arrival = arrivals.at(end++);
+            const QString path = joinRemote(dir, arrival.wanted);
+            const qsizetype at =
+                path.size() - arrival.wanted.size() + UniqueName::numberPosition(arrival.wanted);
+            command += QStringLiteral("; p ") + shellQuote(arrival.temporaryPath) + QLatin1Char(' ') +
+                       shellQuote(path.left(at)) + QLatin1Char(' ') + shellQuote(path.mid(at));
+        }
+        try {
+            QStringList remote{command};
+            const ProcessResult result = co_await runRemote(settings, remote, remoteCommandTimeout);
+            requireSuccess(result);
+            const QStringList placed = result.standardOutput.split(QChar(0));
+            for (qsizetype i = 0; i < end - done; ++i) {
+                const QString name = i < placed.size() ? placed.at(i) : QString();
+                outcomes.append(name.startsWith(QLatin1Char('/')) ? arrived(name)
+                                                                  : failed(noFreeNameMessage));
+            }
+        } catch (const UserFacingError& error) {
+            while (outcomes.size() < end)
+                outcomes.append(failed(error.description()));
+        }
+        done = end;
     }
-    const QString command =
-        QStringLiteral("t=") + shellQuote(temporaryPath) + QStringLiteral("; for n in") + candidates +
-        QStringLiteral(
-            "; do if [ ! -e \"$n\" ] && [ ! -L \"$n\" ]; then if ln -- \"$t\" \"$n\" 2>/dev/null || "
-            "{ [ ! -e \"$n\" ] && mv -n -- \"$t\" \"$n\" 2>/dev/null && [ ! -e \"$t\" ]; }; then "
-            "rm -f -- \"$t\"; printf '%s' \"$n\"; exit 0; fi; fi; done; rm -f -- \"$t\"; exit 3");
-    try {
-        QStringList remote{command};
-        const ProcessResult result = co_await runRemote(settings, remote, remoteCommandTimeout);
-        if (result.status == 3)
-            co_return failed(noFreeNameMessage);
-        requireSuccess(result);
-        const QString placed = result.standardOutput;
-        if (!placed.startsWith(QLatin1Char('/')))
-            co_return failed(noFreeNameMessage);
-        co_return arrived(placed);
-    } catch (const UserFacingError& error) {
-        co_return failed(error.description());
-    }
+    co_return outcomes;
 }
 
 QCoro::Task<BatchFileOutcome> SSHUploader::copyWithScp(BatchFile file, QString dir, Settings settings,
@@ -189,7 +213,9 @@ QCoro::Task<BatchFileOutcome> SSHUploader::copyWithScp(BatchFile file, QString d
     } catch (const UserFacingError& error) {
         co_return failed(error.description());
     }
-    co_return co_await place(temporary, dir, file.filename, settings);
+    QList<Arrival> arrivals{Arrival{temporary, file.filename}};
+    const QList<BatchFileOutcome> placed = co_await place(arrivals, dir, settings);
+    co_return placed.first();
 }
 
 QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> files, Settings settings,
@@ -263,7 +289,9 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
 
         // The files from here on that sftp can take, each put under a temporary name and then
         // renamed without replacing (rename -l asks for the server's plain rename, which
-        // refuses an existing name; the newer one replaces it).
+        // refuses an existing name; the newer one replaces it). A refused rename must not end
+        // the session, so it goes with a leading "-"; sftp then says so on standard error,
+        // naming the temporary path.
         QList<QByteArray> groups;
         QStringList temporaries;
         for (qsizetype i = next; !m_noSftpProgram && !m_legacyTargets.contains(target) && i < files.size();
@@ -274,7 +302,7 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
             const auto put = sftpPutLine(files.at(i).localPath, temporary);
             const auto from = sftpQuoted(temporary.toUtf8());
             const auto to = sftpQuoted(joinRemote(dir, files.at(i).filename).toUtf8());
-            const QByteArray rename = from && to ? "rename -l " + *from + ' ' + *to + '\n' : QByteArray();
+            const QByteArray rename = from && to ? "-rename -l " + *from + ' ' + *to + '\n' : QByteArray();
             if (!put || rename.isEmpty() || rename.size() > longestSftpLine)
                 break;
             groups << *put + rename;
@@ -301,10 +329,41 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
             if (starting)
                 starting(first + group);
         };
-        progress.done = [&](qsizetype group) {
-            finish(arrived(joinRemote(dir, files.at(first + group).filename)));
+        // A file whose name was taken stays under its temporary name until the session is done
+        // with the others, and all such files are then placed with one command. The outcomes
+        // after the first of them wait for it, so that they are still told in order.
+        // Each held file, and whether its name was refused.
+        QList<std::pair<qsizetype, bool>> held;
+        QList<Arrival> refused;
+        progress.done = [&](qsizetype group, const QString& errors) {
+            const QString& temporary = temporaries.at(group);
+            const bool wasRefused = errors.contains(temporaryTag(temporary));
+            if (wasRefused)
+                refused.append(Arrival{temporary, files.at(first + group).filename});
+            if (wasRefused || !held.isEmpty())
+                held.append({group, wasRefused});
+            else
+                finish(arrived(joinRemote(dir, files.at(first + group).filename)));
         };
         const SftpSession::Run run = co_await session->send(groups, progress, stallSeconds, copyTimeout);
+        if (!held.isEmpty()) {
+            QList<BatchFileOutcome> placed;
+            if (m_epochs.value(target) == epoch) {
+                placed = co_await place(refused, dir, settings);
+            } else {
+                // Placing them now could reach another server over a new connection.
+                for (qsizetype i = 0; i < refused.size(); ++i)
+                    placed.append(failed(closedMessage));
+            }
+            qsizetype nextPlaced = 0;
+            for (const auto& [group, wasRefused] : std::as_const(held)) {
+                const BatchFileOutcome outcome =
+                    wasRefused ? placed.at(nextPlaced++)
+                               : arrived(joinRemote(dir, files.at(first + group).filename));
+                remoteFailure = remoteFailure || !outcome.uploaded();
+                finish(outcome);
+            }
+        }
         if (run.end == SftpSession::End::completed)
             continue;
         // Whatever the session says, a connection closed meanwhile ends the copies: cleaning
@@ -368,10 +427,12 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
             failRest(mapError(run.exitStatus, about));
             break;
         }
-        // The file is there under its temporary name, and its own name is taken.
-        const BatchFileOutcome placed = co_await place(temporary, dir, file.filename, settings);
-        remoteFailure = remoteFailure || !placed.uploaded();
-        finish(placed);
+        // sftp stopped after the file arrived under its temporary name; its own name may or may
+        // not have been given.
+        QList<Arrival> arrivals{Arrival{temporary, file.filename}};
+        const QList<BatchFileOutcome> placed = co_await place(arrivals, dir, settings);
+        remoteFailure = remoteFailure || !placed.first().uploaded();
+        finish(placed.first());
     }
 
     if (remoteFailure)

@@ -139,10 +139,15 @@ private:
     // One file with scp to a temporary name in dir, then placed: for a server without SFTP
     // (legacy) or a path sftp cannot take on one line.
     QCoro::Task<BatchFileOutcome> copyWithScp(BatchFile file, QString dir, Settings settings, bool legacy);
-    // Gives a file that arrived under a temporary name the first free name of the candidates
-    // (wanted itself first) without replacing anything; removes it when none is free.
-    QCoro::Task<BatchFileOutcome> place(QString temporaryPath, QString dir, QString wanted,
-                                        Settings settings);
+    // A file in dir under a temporary name, and the name it should bear.
+    struct Arrival {
+        QString temporaryPath;
+        QString wanted;
+    };
+    // Gives each file the first free name of its candidates (wanted itself, then numbered)
+    // without replacing anything, all with one remote command; removes a file for which none is
+    // free. One outcome per file, in order.
+    QCoro::Task<QList<BatchFileOutcome>> place(QList<Arrival> arrivals, QString dir, Settings settings);
     // Best effort: what a failed copy left under its temporary name goes.
     QCoro::Task<> removeRemote(QString remotePath, Settings settings);
     // Whether the server refuses the SFTP service: decided only by its own words, asked once

@@ -83,8 +83,21 @@ private:
     QByteArray m_partial;
 };
 
+// The path of the failing change of folder that ends a group. Nothing can be made under
+// /dev/null, so the change fails the same way everywhere, and the "-" keeps sftp going.
+QByteArray markerPath(const QByteArray& token, qsizetype group) {
+    return QByteArrayLiteral("/dev/null/ferrywick-") + token + '-' + QByteArray::number(group);
+}
+
 QByteArray markerLine(const QByteArray& token, qsizetype group) {
-    return QByteArrayLiteral("# ferrywick ") + token + ' ' + QByteArray::number(group);
+    return QByteArrayLiteral("-lcd \"") + markerPath(token, group) + '"';
+}
+
+QString decoded(const QByteArray& bytes) {
+    QString text;
+    if (!Text::decodeUtf8Strict(bytes, &text))
+        text = QString::fromLatin1(bytes);
+    return text;
 }
 
 } // namespace
@@ -145,22 +158,50 @@ QCoro::Task<SftpSession::Run> SftpSession::send(QList<QByteArray> groups, Progre
         script += groups.at(i) + markerLine(token, i) + '\n';
     process->write(script);
 
+    // Standard output says which commands have run; standard error, in its own order, what
+    // went wrong. A group is done once both have passed its marker.
     Lines lines;
+    Lines errorLines;
     QByteArray errors;
+    qsizetype echoedGroups = 0;
+    QList<QByteArray> groupErrors{QByteArray()};
+    auto keep = [](QByteArray& kept, const QByteArray& line) {
+        if (kept.size() < keptErrorBytes)
+            kept += (line + '\n').left(keptErrorBytes - kept.size());
+    };
+    auto reportDone = [&] {
+        const qsizetype ready = std::min(echoedGroups, groupErrors.size() - 1);
+        while (run.groupsDone < ready) {
+            if (progress.done)
+                progress.done(run.groupsDone, decoded(groupErrors.at(run.groupsDone)));
+            ++run.groupsDone;
+        }
+    };
     auto take = [&](const QList<QByteArray>& taken) {
         for (const QByteArray& line : taken) {
-            if (!line.startsWith(QByteArrayLiteral("sftp> ")) || run.groupsDone >= groups.size())
+            if (!line.startsWith(QByteArrayLiteral("sftp> ")) || echoedGroups >= groups.size())
                 continue;
-            if (line.mid(6) == markerLine(token, run.groupsDone)) {
-                if (progress.done)
-                    progress.done(run.groupsDone);
-                ++run.groupsDone;
+            if (line.mid(6) == markerLine(token, echoedGroups)) {
+                ++echoedGroups;
                 run.commandsStarted = 0;
                 continue;
             }
             if (run.commandsStarted++ == 0 && progress.started)
-                progress.started(run.groupsDone);
+                progress.started(echoedGroups);
         }
+        reportDone();
+    };
+    auto takeErrors = [&](const QList<QByteArray>& taken) {
+        for (const QByteArray& line : taken) {
+            const qsizetype group = groupErrors.size() - 1;
+            if (group < groups.size() && line.contains(markerPath(token, group))) {
+                groupErrors.append(QByteArray());
+                continue;
+            }
+            keep(groupErrors.last(), line);
+            keep(errors, line);
+        }
+        reportDone();
     };
 
     QElapsedTimer groupClock;
@@ -178,8 +219,7 @@ QCoro::Task<SftpSession::Run> SftpSession::send(QList<QByteArray> groups, Progre
             break;
         }
         const QByteArray freshErrors = process->readAllStandardError();
-        if (errors.size() < keptErrorBytes)
-            errors += freshErrors.left(keptErrorBytes - errors.size());
+        takeErrors(errorLines.add(freshErrors));
         const QByteArray freshOutput = process->readAllStandardOutput();
         take(lines.add(freshOutput));
         if (!freshErrors.isEmpty() || !freshOutput.isEmpty())
@@ -189,6 +229,7 @@ QCoro::Task<SftpSession::Run> SftpSession::send(QList<QByteArray> groups, Progre
             break;
         }
         if (process->state() == QProcess::NotRunning) {
+            takeErrors(errorLines.rest());
             take(lines.rest());
             run.end = run.groupsDone == groups.size() ? End::completed : End::exited;
             run.exitStatus = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : 255;
@@ -220,8 +261,7 @@ QCoro::Task<SftpSession::Run> SftpSession::send(QList<QByteArray> groups, Progre
         co_await ProgressAwaiter(process, wait);
     }
 
-    if (!Text::decodeUtf8Strict(errors, &run.errors))
-        run.errors = QString::fromLatin1(errors);
+    run.errors = decoded(errors);
     m_busy = false;
     if (m_process)
         m_idle.start();

@@ -16,9 +16,13 @@
 // ends itself after a quiet minute, so the shared connection can still run out as before.
 //
 // Work is sent as groups of commands (one file's put and rename). After each group goes a
-// comment carrying a token of this run; sftp echoes every command on standard output just
-// before it runs it, so the echo of that comment says the group is done. Standard error, where
-// a server's banner and warnings end up, is read apart and never taken for an echo.
+// change of local folder that always fails, to a path under /dev/null carrying a token of this
+// run and the group's number: sftp echoes every command on standard output just before it runs
+// it, and says on standard error that it could not change folder. The echo says the group's
+// commands have run; the error says everything the group wrote on standard error has been read,
+// so a failure of one of its commands that does not stop sftp (a command with a leading "-")
+// is known before the group counts as done. Standard error, where a server's banner and
+// warnings end up too, is never taken for an echo.
 class SftpSession {
 public:
     static constexpr int idleSeconds = 60;
@@ -47,7 +51,8 @@ public:
 
     struct Progress {
         std::function<void(qsizetype group)> started;
-        std::function<void(qsizetype group)> done;
+        // With what sftp wrote on standard error while the group ran.
+        std::function<void(qsizetype group, const QString& errors)> done;
     };
 
     SftpSession(QString program, QStringList arguments);

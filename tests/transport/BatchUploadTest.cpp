@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(programs.size(), 5);
         QCOMPARE(programs.mid(0, 4),
                  (QStringList{"ssh printf %s $HOME", "ssh /bin/mkdir -p -- '" + dir + "'", "sftp", "scp"}));
-        QVERIFY(programs.at(4).startsWith("ssh t="));
+        QVERIFY(programs.at(4).startsWith("ssh p() {"));
         QVERIFY(uploader.ensuredDirs().contains(settings.displayTarget() + "|" + dir));
 
         // The failure reads exactly as an upload of that file alone.

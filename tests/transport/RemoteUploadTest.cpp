@@ -151,7 +151,7 @@ private slots:
         QVERIFY(calls.at(3).contains("-s") && calls.at(3).contains("ControlPath=none"));
         QCOMPARE(calls.at(4).mid(0, 2), (QStringList{"scp", "-O"}));
         QVERIFY(calls.at(4).last().endsWith(".part'"));
-        QVERIFY(calls.at(5).last().contains(SSHUploader::shellQuote(remotePath)));
+        QVERIFY(calls.at(5).last().contains(SSHUploader::shellQuote(remotePath.chopped(4)) + " '.png'"));
 
         // The refusal is remembered: later copies go straight to scp.
         legacy.clearInvocations();
@@ -159,7 +159,7 @@ private slots:
         const QStringList programs = programsStarted(legacy);
         QCOMPARE(programs.size(), 2);
         QCOMPARE(programs.first(), QStringLiteral("scp"));
-        QVERIFY(programs.last().startsWith("ssh t="));
+        QVERIFY(programs.last().startsWith("ssh p() {"));
         QCOMPARE(readFile(legacy.remoteHome() + "/old scp/it's/c.png"), QByteArray("legacy bytes"));
     }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,25 +109,55 @@ private slots:
             QCOMPARE(readFile(folder + "/b.png"), QByteArray("theirs"));
     }
 
-    // Two names the server already has are never replaced, also within one batch.
+    // Names the server already has are never replaced, also within one batch; a taken name
+    // costs neither the kept session nor the order of the outcomes. The same batch sent again
+    // finds every name taken.
     void batchNeverReplaces() {
         const QString folder = m_server.remoteHome() + "/taken";
         QCOMPARE(m_server
-                     .runRemote("mkdir -p " + folder + " && printf one > " + folder +
-                                "/x.png && printf two > " + folder + "/x-2.png")
+                     .runRemote("mkdir -p " + folder + " && cd " + folder +
+                                " && printf one > x.png && printf two > x-2.png && printf three > z"
+                                " && printf full > q.png && for k in $(seq 2 100); do : > q-$k.png; done")
                      .status,
                  0);
         QTemporaryDir local;
         const QList<BatchFile> files{{writeLocalFile(local, "1", "mine"), "x.png"},
-                                     {writeLocalFile(local, "2", "other"), "y.png"}};
+                                     {writeLocalFile(local, "2", "other"), "y.png"},
+                                     {writeLocalFile(local, "3", "no extension"), "z"},
+                                     {writeLocalFile(local, "4", "no room"), "q.png"},
+                                     {writeLocalFile(local, "5", "last"), "w.png"}};
         SSHUploader uploader(m_server.sshWrapper(), m_server.scpWrapper());
-        const auto outcomes = QCoro::waitFor(uploader.uploadBatch(files, settingsFor(m_server, "~/taken")));
-        QCOMPARE(outcomes.at(0).result->remotePath, folder + "/x-3.png");
-        QCOMPARE(outcomes.at(1).result->remotePath, folder + "/y.png");
+        const Settings settings = settingsFor(m_server, "~/taken");
+
+        const QList<QStringList> rounds{{"x-3.png", "y.png", "z-2", "", "w.png"},
+                                        {"x-4.png", "y-2.png", "z-3", "", "w-2.png"}};
+        for (const QStringList& names : rounds) {
+            m_server.clearInvocations();
+            QList<qsizetype> ended;
+            const auto outcomes = QCoro::waitFor(uploader.uploadBatch(
+                files, settings, {}, [&](qsizetype index, const BatchFileOutcome&) { ended.append(index); }));
+            QCOMPARE(ended, (QList<qsizetype>{0, 1, 2, 3, 4}));
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                if (names.at(i).isEmpty()) {
+                    QCOMPARE(outcomes.at(i).error, SSHUploader::noFreeNameMessage);
+                    continue;
+                }
+                QVERIFY2(outcomes.at(i).uploaded(), qPrintable(outcomes.at(i).error));
+                QCOMPARE(outcomes.at(i).result->remotePath, folder + "/" + names.at(i));
+                QCOMPARE(readFile(folder + "/" + names.at(i)), readFile(files.at(i).localPath));
+            }
+            // One session for the batch (kept from the round before), and one command that
+            // gives every refused file its name.
+            const QStringList programs = programsStarted(m_server);
+            QCOMPARE(programs.count("sftp"), &names == &rounds.first() ? 1 : 0);
+            QCOMPARE(programs.filter(QRegularExpression("^ssh p\\(\\)")).size(), 1);
+        }
         QCOMPARE(readFile(folder + "/x.png"), QByteArray("one"));
         QCOMPARE(readFile(folder + "/x-2.png"), QByteArray("two"));
-        QCOMPARE(readFile(folder + "/x-3.png"), QByteArray("mine"));
-        QCOMPARE(filesIn(folder).size(), 4);
+        QCOMPARE(readFile(folder + "/z"), QByteArray("three"));
+        QCOMPARE(readFile(folder + "/q.png"), QByteArray("full"));
+        // Four old files and 99 numbered ones, and eight that arrived; nothing half-written.
+        QCOMPARE(filesIn(folder).size(), 4 + 99 + 8);
     }
 
     // The file-transfer process on the server stops answering while the connection itself is
