@@ -195,14 +195,21 @@ int run(const QString& programPath) {
         timer.start();
         // When the image's owner has the clipboard: what comes before is xclip starting.
         qint64 changeSeen = -1;
+        int changes = 0;
         QObject changeWatch;
         QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &changeWatch, [&] {
             if (changeSeen < 0)
                 changeSeen = timer.nsecsElapsed();
+            ++changes;
         });
         auto owner = offerImage(files.at(i));
+        // Nothing is asked of xclip: while it sends the image to the program in pieces it drops
+        // every other request, and Qt then waits 5 s for an answer that never comes, long after
+        // the path is there. The path comes with the change after xclip's own.
         const bool arrived = waitForClipboard(
             [&] {
+                if (changes < 2)
+                    return false;
                 const QString text = clipboardText();
                 return text.startsWith(QLatin1Char('/')) && text != lastPath;
             },
