@@ -52,6 +52,7 @@ set(FERRYWICK_QML_FILES
     qml/IncludedHostNotice.qml
     qml/HostMenuField.qml
     qml/SettingsPage.qml
+    qml/ScreenshotFolderDialog.qml
     qml/SettingRow.qml
     qml/ThemedComboBox.qml
     qml/GreenSwitch.qml

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Ferrywick.Views
 import "Format.js" as Format
@@ -24,7 +23,8 @@ Flickable {
         { "text": "90 days", "days": 90 }
     ]
     readonly property string chosenHost: Format.trimmed(appState.settings.host)
-    readonly property alias screenshotFolderDialog: folderDialog
+    // The chooser, once it has been opened.
+    readonly property var screenshotFolderDialog: folderChooser.item
 
     function cleanupIndex() {
         const days = appState.settings.cleanupDays;
@@ -140,8 +140,10 @@ Flickable {
                             minimumWidth: 40
                             minimumHeight: 40
                             onClicked: {
-                                folderDialog.currentFolder = page.appState.folderToBrowse(page.appState.settings.screenshotFolder);
-                                folderDialog.open();
+                                folderChooser.active = true;
+                                const dialog = page.screenshotFolderDialog;
+                                dialog.currentFolder = page.appState.folderToBrowse(page.appState.settings.screenshotFolder);
+                                dialog.open();
                             }
                         }
                     }
@@ -281,14 +283,10 @@ Flickable {
         }
     }
 
-    FolderDialog {
-        id: folderDialog
-        title: "Choose Screenshot Folder"
-        acceptLabel: "Choose"
-        onAccepted: {
-            const folder = Format.localPath(selectedFolder);
-            if (folder !== "")
-                page.appState.setSettingsField("screenshotFolder", folder);
-        }
+    Loader {
+        id: folderChooser
+        active: false
+        source: "ScreenshotFolderDialog.qml"
+        onLoaded: page.screenshotFolderDialog.appState = page.appState
     }
 }

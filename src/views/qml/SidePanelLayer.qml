@@ -57,19 +57,12 @@ FocusScope {
         Behavior on x { NumberAnimation { duration: Theme.panelDuration; easing.type: Easing.OutCubic } }
         Behavior on opacity { NumberAnimation { duration: Theme.panelDuration; easing.type: Easing.OutCubic } }
 
-        Shadow {
+        // The panel's shadow and surface exist only while it is in view: most of the time no
+        // panel is open, and the surface's glow is a painted canvas.
+        Loader {
             anchors.fill: parent
-            cornerRadius: 18
-            blur: 24
-            strength: 0.35
-        }
-        // Clicks on the panel's empty parts must not reach the scrim below.
-        MouseArea {
-            anchors.fill: parent
-        }
-        PanelBackground {
-            anchors.fill: parent
-            phase: panelLayer.phase
+            active: frame.visible
+            sourceComponent: frameSurface
         }
         Loader {
             id: content
@@ -88,6 +81,25 @@ FocusScope {
     // Loader makes its item in a context of its own, which Qt 6.4 refuses for components
     // bound to their file; these pages reach the view's properties through its ids.
     // qmllint disable unqualified
+    Component {
+        id: frameSurface
+        Item {
+            Shadow {
+                anchors.fill: parent
+                cornerRadius: 18
+                blur: 24
+                strength: 0.35
+            }
+            // Clicks on the panel's empty parts must not reach the scrim below.
+            MouseArea {
+                anchors.fill: parent
+            }
+            PanelBackground {
+                anchors.fill: parent
+                phase: panelLayer.phase
+            }
+        }
+    }
     Component {
         id: pickerComponent
         HostPickerPanel {

@@ -30,10 +30,11 @@ if [ "$(cat "$dir/reply")" = "refused" ]; then
     echo "dev@vps: Permission denied (publickey)." >&2
     exit 255
 fi
-# A file sent under a temporary name is then given the first of its candidate names.
+# Files sent under temporary names are then given their own names, each followed by a NUL.
 for last; do :; done
 case "$last" in
-t=*) printf '%s' "$last" | sed -n "s/^.*; for n in '\([^']*\)'.*$/\1/p"; exit 0 ;;
+'p() {'*) printf '%s' "$last" | sed "s/; p '[^']*' '\([^']*\)' '\([^']*\)'/\n\1\2/g" | tail -n +2 | tr '\n' '\000'
+    exit 0 ;;
 esac
 echo /home/dev
 )sh";

@@ -189,8 +189,8 @@ Item {
             const existing = fixture.makeImageFile("image.png").replace(/\/image\.png$/, "");
             state.setSettingsField("screenshotFolder", existing + "/not/yet");
             open();
-            const dialog = page.screenshotFolderDialog;
             mouseClick(findChild(page, "chooseScreenshotFolderButton"));
+            const dialog = page.screenshotFolderDialog;
             tryCompare(dialog, "visible", true);
             compare(String(dialog.currentFolder), "file://" + existing);
             dialog.selectedFolder = "file://" + existing + "/Bildschirm%20fotos";
