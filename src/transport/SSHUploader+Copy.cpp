@@ -428,8 +428,9 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
             break;
         }
         // sftp stopped after the file arrived under its temporary name; its own name may or may
-        // not have been given.
-        QList<Arrival> arrivals{Arrival{temporary, file.filename}};
+        // not have been given. The file is the one after those this session did, not the one
+        // this round began with.
+        QList<Arrival> arrivals{Arrival{temporary, files.at(next).filename}};
         const QList<BatchFileOutcome> placed = co_await place(arrivals, dir, settings);
         remoteFailure = remoteFailure || !placed.first().uploaded();
         finish(placed.first());
