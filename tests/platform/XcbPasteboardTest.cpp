@@ -74,6 +74,9 @@ private slots:
         QTest::addRow("png") << "image/png" << png << png;
         // xclip sends this much in INCR chunks.
         QTest::addRow("png of 50 MB") << "image/png" << bigPng << bigPng;
+        // Under xclip's chunk size: one property, read in parts.
+        QTest::addRow("png of 1 MB") << "image/png" << png + QByteArray(1024 * 1024 + 3, 'z')
+                                     << png + QByteArray(1024 * 1024 + 3, 'z');
         QTest::addRow("png past the 64 MiB cap")
             << "image/png" << png + QByteArray(65 * 1024 * 1024, 'z') << QByteArray();
         QTest::addRow("bmp") << "image/bmp" << encoded(sampleImage(), "bmp") << png;

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
+#include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
@@ -18,6 +19,12 @@ namespace {
 const QString pngMime = QStringLiteral("image/png");
 const QString tiffMime = QStringLiteral("image/tiff");
 const QString uriListMime = QStringLiteral("text/uri-list");
+
+// How much of a property one request reads. Xvfb and xclip send a large copy in chunks of 4 MB;
+// read whole, each one held the window's thread for 10-15 ms, much of it waiting for the server
+// to write the reply. A part this size arrives and is appended in a fraction of a millisecond,
+// and stays under malloc's threshold for mapping fresh pages.
+constexpr uint32_t partBytes = 64 * 1024;
 
 } // namespace
 
@@ -80,14 +87,37 @@ bool XcbPasteboard::setUp() {
 }
 
 void XcbPasteboard::dispatchEvents() {
-    // Waiting for a reply reads the events behind it into xcb's queue, where the notifier
-    // cannot see them: drain everything, queued or on the socket. An owner sending a large copy
-    // in pieces keeps the queue full, so after a few milliseconds the rest waits for the next
-    // turn of the event loop.
+    // Every read from the socket, waiting for a reply, polling for one or even flushing, moves
+    // everything that arrived into xcb's queues, where the notifier cannot see it. So this only
+    // returns once a poll for the awaited part of a property, the last read, found nothing, and
+    // no event was queued by it. An owner sending a large copy keeps the queues full, so after a
+    // few milliseconds the rest waits for the next turn of the event loop.
     const QDeadlineTimer turn(std::chrono::milliseconds(5));
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        handle(event);
-        std::free(event);
+    for (;;) {
+        xcb_flush(m_connection);
+        bool handled = false;
+        if (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            handle(event);
+            std::free(event);
+            handled = true;
+        }
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (m_fetch && m_fetch->reading &&
+            xcb_poll_for_reply(m_connection, *m_fetch->reading, &reply, &error)) {
+            std::free(error);
+            m_fetch->reading.reset();
+            partArrived(owned(static_cast<xcb_get_property_reply_t*>(reply)));
+            handled = true;
+        } else if (!handled) {
+            if (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
+                handle(event);
+                std::free(event);
+                handled = true;
+            }
+        }
+        if (!handled || xcb_connection_has_error(m_connection))
+            break;
         if (turn.hasExpired()) {
             QMetaObject::invokeMethod(this, &XcbPasteboard::dispatchEvents, Qt::QueuedConnection);
             break;
@@ -95,11 +125,8 @@ void XcbPasteboard::dispatchEvents() {
     }
     if (xcb_connection_has_error(m_connection)) {
         m_notifier->setEnabled(false);
-        m_limitTimer.stop();
-        m_fetch.reset();
-        return;
+        dropFetch();
     }
-    xcb_flush(m_connection);
 }
 
 void XcbPasteboard::handle(const xcb_generic_event_t* event) {
@@ -117,8 +144,7 @@ void XcbPasteboard::handle(const xcb_generic_event_t* event) {
 
 void XcbPasteboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
     // A fetch from the previous owner is given up: its content is gone anyway.
-    m_limitTimer.stop();
-    m_fetch.reset();
+    dropFetch();
     m_formats.clear();
     m_content.clear();
     if (owner == XCB_NONE || !isWatched()) {
@@ -140,6 +166,7 @@ void XcbPasteboard::askNext() {
     }
     m_fetch->target = m_fetch->plan.takeFirst();
     m_fetch->incremental = false;
+    m_fetch->chunkWaiting = false;
     m_fetch->incoming.clear();
     xcb_convert_selection(m_connection, m_window, m_clipboard, m_fetch->target, m_property, m_fetch->time);
     xcb_flush(m_connection);
@@ -148,34 +175,14 @@ void XcbPasteboard::askNext() {
 
 void XcbPasteboard::selectionNotified(const xcb_selection_notify_event_t* event) {
     // Answers to requests given up (an earlier owner, a stalled one) carry their own time.
-    if (!m_fetch || m_fetch->incremental || event->requestor != m_window || event->selection != m_clipboard ||
-        event->target != m_fetch->target || event->time != m_fetch->time)
+    if (!m_fetch || m_fetch->incremental || m_fetch->reading || event->requestor != m_window ||
+        event->selection != m_clipboard || event->target != m_fetch->target || event->time != m_fetch->time)
         return;
     if (event->property == XCB_NONE) {
         askNext(); // the owner refused this format
         return;
     }
-    xcb_atom_t type = XCB_NONE;
-    uint8_t format = 0;
-    std::optional<QByteArray> bytes = QByteArray();
-    if (!takeProperty(*bytes, &type, &format))
-        bytes.reset();
-    if (bytes && type == m_incr) {
-        // The owner sends the data in chunks, one per deletion of the property.
-        m_fetch->incremental = true;
-        m_limitTimer.start(m_limits.timeout);
-        return;
-    }
-    if (!bytes) {
-        askNext();
-        return;
-    }
-    if (m_fetch->target != m_targets)
-        targetArrived(*bytes);
-    else if (isAtomList(type, format))
-        targetsArrived(*bytes);
-    else
-        finish(); // not a list of formats: nothing to ask for
+    readProperty(false);
 }
 
 bool XcbPasteboard::isAtomList(xcb_atom_t type, uint8_t format) {
@@ -183,23 +190,94 @@ bool XcbPasteboard::isAtomList(xcb_atom_t type, uint8_t format) {
 }
 
 void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
-    if (!m_fetch || !m_fetch->incremental || event->window != m_window || event->atom != m_property ||
+    if (!m_fetch || event->window != m_window || event->atom != m_property ||
         event->state != XCB_PROPERTY_NEW_VALUE)
         return;
-    xcb_atom_t type = XCB_NONE;
-    uint8_t format = 0;
-    const qsizetype before = m_fetch->incoming.size();
-    if (!takeProperty(m_fetch->incoming, &type, &format)) {
-        // Too large: the rest is not waited for.
-        m_fetch->incremental = false;
+    if (m_fetch->reading) {
+        // The read's last part deleted the property and its answer still waits in xcb's queue:
+        // the owner already put the next chunk.
+        m_fetch->chunkWaiting = true;
+        return;
+    }
+    if (m_fetch->incremental)
+        readProperty(true);
+}
+
+void XcbPasteboard::readProperty(bool piece) {
+    m_fetch->readingPiece = piece;
+    m_fetch->readOffset = 0;
+    m_fetch->readBytes = 0;
+    m_fetch->readType = XCB_NONE;
+    m_fetch->readFormat = 0;
+    if (!piece)
+        m_fetch->incoming.clear();
+    askPart();
+}
+
+void XcbPasteboard::askPart() {
+    // Deleted by the part that leaves nothing after it, and only by that one.
+    m_fetch->reading = xcb_get_property(m_connection, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY,
+                                        m_fetch->readOffset, partBytes / 4)
+                           .sequence;
+    xcb_flush(m_connection);
+}
+
+void XcbPasteboard::partArrived(XcbReply<xcb_get_property_reply_t> reply) {
+    const qsizetype room = m_limits.maxBytes - m_fetch->bytes - m_fetch->incoming.size();
+    const int length = reply ? xcb_get_property_value_length(reply.get()) : 0;
+    if (!reply || qsizetype(length) + qsizetype(reply->bytes_after) > room) {
+        // Left undeleted when too large; remove it so the next answer starts clean. The rest of
+        // an INCR transfer is not waited for.
+        xcb_delete_property(m_connection, m_window, m_property);
         askNext();
         return;
     }
-    if (m_fetch->incoming.size() > before) {
-        m_fetch->incomingIsAtoms = isAtomList(type, format);
+    if (m_fetch->readBytes == 0) {
+        m_fetch->readType = reply->type;
+        m_fetch->readFormat = reply->format;
+    }
+    appendPiece(m_fetch->incoming, static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    m_fetch->readBytes += length;
+    if (reply->bytes_after > 0) {
+        m_fetch->readOffset += uint32_t(length / 4);
         m_limitTimer.start(m_limits.timeout);
+        askPart();
         return;
     }
+    if (m_fetch->readingPiece)
+        pieceRead();
+    else
+        answerRead();
+}
+
+void XcbPasteboard::answerRead() {
+    if (m_fetch->readType == m_incr) {
+        // The owner sends the data in chunks, one per deletion of the property.
+        m_fetch->incoming.clear();
+        m_fetch->incremental = true;
+        m_limitTimer.start(m_limits.timeout);
+        if (std::exchange(m_fetch->chunkWaiting, false))
+            readProperty(true);
+        return;
+    }
+    const QByteArray whole = std::exchange(m_fetch->incoming, {});
+    if (m_fetch->target != m_targets)
+        targetArrived(whole);
+    else if (isAtomList(m_fetch->readType, m_fetch->readFormat))
+        targetsArrived(whole);
+    else
+        finish(); // not a list of formats: nothing to ask for
+}
+
+void XcbPasteboard::pieceRead() {
+    if (m_fetch->readBytes > 0) {
+        m_fetch->incomingIsAtoms = isAtomList(m_fetch->readType, m_fetch->readFormat);
+        m_limitTimer.start(m_limits.timeout);
+        if (std::exchange(m_fetch->chunkWaiting, false))
+            readProperty(true);
+        return;
+    }
+    // An empty chunk ends the transfer.
     m_fetch->incremental = false;
     const QByteArray whole = std::exchange(m_fetch->incoming, {});
     if (m_fetch->target != m_targets)
@@ -208,27 +286,6 @@ void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
         targetsArrived(whole);
     else
         finish();
-}
-
-bool XcbPasteboard::takeProperty(QByteArray& into, xcb_atom_t* type, uint8_t* format) {
-    const qsizetype room = m_limits.maxBytes - m_fetch->bytes - into.size();
-    const auto reply =
-        owned(xcb_get_property_reply(m_connection,
-                                     xcb_get_property(m_connection, 1, m_window, m_property,
-                                                      XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(room / 4 + 1)),
-                                     nullptr));
-    if (!reply || reply->bytes_after > 0) {
-        // Left undeleted when too large; remove it so the next answer starts clean.
-        xcb_delete_property(m_connection, m_window, m_property);
-        return false;
-    }
-    *type = reply->type;
-    *format = reply->format;
-    const int length = xcb_get_property_value_length(reply.get());
-    if (length > room)
-        return false;
-    appendPiece(into, static_cast<const char*>(xcb_get_property_value(reply.get())), length);
-    return true;
 }
 
 void XcbPasteboard::targetsArrived(const QByteArray& atoms) {
@@ -262,10 +319,9 @@ bool XcbPasteboard::enough() const {
 }
 
 void XcbPasteboard::finish() {
-    m_limitTimer.stop();
     if (m_fetch)
         m_content = std::exchange(m_fetch->got, {});
-    m_fetch.reset();
+    dropFetch();
     ++m_changeCount;
     emit changed();
 }
@@ -274,9 +330,15 @@ void XcbPasteboard::watchedChanged() {
     if (isWatched())
         return;
     // A fetch under way is abandoned: its answer would only be thrown away.
-    m_limitTimer.stop();
-    m_fetch.reset();
+    dropFetch();
     release();
+}
+
+void XcbPasteboard::dropFetch() {
+    m_limitTimer.stop();
+    if (m_fetch && m_fetch->reading)
+        xcb_discard_reply(m_connection, *m_fetch->reading);
+    m_fetch.reset();
 }
 
 void XcbPasteboard::release() {
