@@ -70,11 +70,10 @@ bool XcbPasteboard::setUp() {
     if (!m_clipboard || !m_targets || !m_incr || !m_property)
         return false;
 
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     m_window = xcb_generate_id(m_connection);
-    const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_connection, 0, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+    xcb_create_window(m_connection, 0, m_window, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
     // Our own write through Qt's connection is told to us too.
     if (!watchSelectionOwner(m_connection, m_window, m_clipboard) || xcb_connection_has_error(m_connection))
         return false;
@@ -143,8 +142,15 @@ void XcbPasteboard::handle(const xcb_generic_event_t* event) {
 }
 
 void XcbPasteboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
-    // A fetch from the previous owner is given up: its content is gone anyway.
+    // A fetch from the previous owner is given up: its content is gone anyway. So is the window
+    // it was asked from: that owner may go on sending INCR chunks there whenever the property
+    // is deleted, and they must not mix into the next fetch. It is only destroyed now, once the
+    // owner has lost the selection: an owner that treats the error as fatal and quits (xclip
+    // does) takes nothing from the clipboard then.
     dropFetch();
+    if (m_requestor != XCB_NONE)
+        xcb_destroy_window(m_connection, m_requestor);
+    m_requestor = XCB_NONE;
     m_formats.clear();
     m_content.clear();
     if (owner == XCB_NONE || !isWatched()) {
@@ -154,8 +160,10 @@ void XcbPasteboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
     m_fetch.emplace();
     m_fetch->time = time;
     m_fetch->plan = {m_targets};
-    // The property may still hold an abandoned answer; the owner replaces it anyway.
-    xcb_delete_property(m_connection, m_window, m_property);
+    m_requestor = xcb_generate_id(m_connection);
+    const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, 0, m_requestor, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
     askNext();
 }
 
@@ -168,14 +176,14 @@ void XcbPasteboard::askNext() {
     m_fetch->incremental = false;
     m_fetch->chunkWaiting = false;
     m_fetch->incoming.clear();
-    xcb_convert_selection(m_connection, m_window, m_clipboard, m_fetch->target, m_property, m_fetch->time);
+    xcb_convert_selection(m_connection, m_requestor, m_clipboard, m_fetch->target, m_property, m_fetch->time);
     xcb_flush(m_connection);
     m_limitTimer.start(m_limits.timeout);
 }
 
 void XcbPasteboard::selectionNotified(const xcb_selection_notify_event_t* event) {
     // Answers to requests given up (an earlier owner, a stalled one) carry their own time.
-    if (!m_fetch || m_fetch->incremental || m_fetch->reading || event->requestor != m_window ||
+    if (!m_fetch || m_fetch->incremental || m_fetch->reading || event->requestor != m_requestor ||
         event->selection != m_clipboard || event->target != m_fetch->target || event->time != m_fetch->time)
         return;
     if (event->property == XCB_NONE) {
@@ -190,7 +198,7 @@ bool XcbPasteboard::isAtomList(xcb_atom_t type, uint8_t format) {
 }
 
 void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
-    if (!m_fetch || event->window != m_window || event->atom != m_property ||
+    if (!m_fetch || event->window != m_requestor || event->atom != m_property ||
         event->state != XCB_PROPERTY_NEW_VALUE)
         return;
     if (m_fetch->reading) {
@@ -216,7 +224,7 @@ void XcbPasteboard::readProperty(bool piece) {
 
 void XcbPasteboard::askPart() {
     // Deleted by the part that leaves nothing after it, and only by that one.
-    m_fetch->reading = xcb_get_property(m_connection, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY,
+    m_fetch->reading = xcb_get_property(m_connection, 1, m_requestor, m_property, XCB_GET_PROPERTY_TYPE_ANY,
                                         m_fetch->readOffset, partBytes / 4)
                            .sequence;
     xcb_flush(m_connection);
@@ -228,7 +236,7 @@ void XcbPasteboard::partArrived(XcbReply<xcb_get_property_reply_t> reply) {
     if (!reply || qsizetype(length) + qsizetype(reply->bytes_after) > room) {
         // Left undeleted when too large; remove it so the next answer starts clean. The rest of
         // an INCR transfer is not waited for.
-        xcb_delete_property(m_connection, m_window, m_property);
+        xcb_delete_property(m_connection, m_requestor, m_property);
         askNext();
         return;
     }

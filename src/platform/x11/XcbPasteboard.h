@@ -109,7 +109,9 @@ private:
     xcb_connection_t* m_connection;
     ReadLimits m_limits;
     const xcb_query_extension_reply_t* m_xfixes = nullptr;
-    xcb_window_t m_window = XCB_NONE;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_window_t m_window = XCB_NONE;    // told of new owners
+    xcb_window_t m_requestor = XCB_NONE; // asks the current owner and receives its answers
     xcb_atom_t m_clipboard = XCB_NONE;
     xcb_atom_t m_targets = XCB_NONE;
     xcb_atom_t m_incr = XCB_NONE;
