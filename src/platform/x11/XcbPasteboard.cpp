@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -264,16 +263,14 @@ void XcbPasteboard::partArrived(XcbReply<xcb_get_property_reply_t> reply) {
 
 void XcbPasteboard::answerRead() {
     if (m_fetch->readType == m_incr) {
-        // The owner sends the data in chunks, one per deletion of the property. It announced a
-        // lower bound on their size: room for that is taken at once, up to the cap. Growing by
-        // steps copied up to 16 MB in one handler (35 ms measured) where malloc served the
-        // buffer from its heap, as glibc does up to 32 MB once large blocks were freed; pages
-        // reserved but never filled are never touched.
-        quint32 announced = 0;
-        if (m_fetch->incoming.size() >= qsizetype(sizeof announced))
-            std::memcpy(&announced, m_fetch->incoming.constData(), sizeof announced);
+        // The owner sends the data in chunks, one per deletion of the property. Their total is
+        // not known (an owner announces a lower bound at most), so room for all that is left
+        // under the cap is taken at once: a block this large is mapped afresh, only the pages
+        // the chunks fill are ever touched, and it never grows. Growing by steps copied up to
+        // 16 MB in one handler (25-35 ms measured) where malloc had served the smaller block
+        // from its heap, as glibc does up to 32 MB once large blocks were freed.
         m_fetch->incoming = QByteArray();
-        m_fetch->incoming.reserve(std::min(qsizetype(announced), m_limits.maxBytes - m_fetch->bytes));
+        m_fetch->incoming.reserve(m_limits.maxBytes - m_fetch->bytes);
         m_fetch->incremental = true;
         m_limitTimer.start(m_limits.timeout);
         if (std::exchange(m_fetch->chunkWaiting, false))
