@@ -74,6 +74,9 @@ private slots:
         QTest::addRow("png") << "image/png" << png << png;
         // xclip sends this much in INCR chunks.
         QTest::addRow("png of 50 MB") << "image/png" << bigPng << bigPng;
+        // Under xclip's chunk size: one property, read in parts.
+        QTest::addRow("png of 1 MB") << "image/png" << png + QByteArray(1024 * 1024 + 3, 'z')
+                                     << png + QByteArray(1024 * 1024 + 3, 'z');
         QTest::addRow("png past the 64 MiB cap")
             << "image/png" << png + QByteArray(65 * 1024 * 1024, 'z') << QByteArray();
         QTest::addRow("bmp") << "image/bmp" << encoded(sampleImage(), "bmp") << png;
@@ -100,6 +103,42 @@ private slots:
             QCOMPARE(ImageSource::hash(png), ImageSource::hash(expectedPng));
         else
             QCOMPARE(normalized(QImage::fromData(png, "png")), normalized(sampleImage()));
+    }
+
+    // A newer copy made while a large one is still arriving, in parts of INCR chunks, is read
+    // whole and alone: nothing of the abandoned transfer mixes into it, and the old one is
+    // never announced.
+    void newerCopyWhileALargeOneArrives() {
+        auto pasteboard = watchedPasteboard({.timeout = 60s});
+        QVERIFY(pasteboard);
+        QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
+        const QByteArray png = encoded(sampleImage(), "png");
+        copyWithXclip(QStringLiteral("image/png"), png + QByteArray(60 * 1024 * 1024, 'a'));
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard->bytesFetched() > 6 * 1024 * 1024, 20000);
+        QVERIFY(pasteboard->isFetching());
+
+        const QByteArray second =
+            encoded(sampleImage().mirrored(), "png") + QByteArray(9 * 1024 * 1024 + 3, 'b');
+        copyWithXclip(QStringLiteral("image/png"), second);
+        QVERIFY(changed.wait(30000));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(ImageSource::hash(pasteboard->pngData()), ImageSource::hash(second));
+    }
+
+    // The cap holds for a copy in one property too: the first part tells its size, and the rest
+    // is not read. The next copy is read as usual.
+    void capHoldsForOneProperty() {
+        auto pasteboard = watchedPasteboard({.timeout = 60s, .maxBytes = 256 * 1024});
+        QVERIFY(pasteboard);
+        QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
+        const QByteArray png = encoded(sampleImage(), "png");
+        copyWithXclip(QStringLiteral("image/png"), png + QByteArray(1024 * 1024, 'z'));
+        QVERIFY(changed.wait(20000));
+        QVERIFY(!ImageSource::clipboardHasImage(*pasteboard));
+
+        copyWithXclip(QStringLiteral("image/png"), png);
+        QVERIFY(changed.wait(20000));
+        QCOMPARE(pasteboard->pngData(), png);
     }
 
     void copiedImageFileIsFound() {

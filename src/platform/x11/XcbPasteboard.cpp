@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
+#include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
@@ -18,6 +19,12 @@ namespace {
 const QString pngMime = QStringLiteral("image/png");
 const QString tiffMime = QStringLiteral("image/tiff");
 const QString uriListMime = QStringLiteral("text/uri-list");
+
+// How much of a property one request reads. Xvfb and xclip send a large copy in chunks of 4 MB;
+// read whole, each one held the window's thread for 10-15 ms, much of it waiting for the server
+// to write the reply. A part this size arrives and is appended in a fraction of a millisecond,
+// and stays under malloc's threshold for mapping fresh pages.
+constexpr uint32_t partBytes = 64 * 1024;
 
 } // namespace
 
@@ -63,11 +70,10 @@ bool XcbPasteboard::setUp() {
     if (!m_clipboard || !m_targets || !m_incr || !m_property)
         return false;
 
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     m_window = xcb_generate_id(m_connection);
-    const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_connection, 0, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+    xcb_create_window(m_connection, 0, m_window, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
     // Our own write through Qt's connection is told to us too.
     if (!watchSelectionOwner(m_connection, m_window, m_clipboard) || xcb_connection_has_error(m_connection))
         return false;
@@ -80,14 +86,37 @@ bool XcbPasteboard::setUp() {
 }
 
 void XcbPasteboard::dispatchEvents() {
-    // Waiting for a reply reads the events behind it into xcb's queue, where the notifier
-    // cannot see them: drain everything, queued or on the socket. An owner sending a large copy
-    // in pieces keeps the queue full, so after a few milliseconds the rest waits for the next
-    // turn of the event loop.
+    // Every read from the socket, waiting for a reply, polling for one or even flushing, moves
+    // everything that arrived into xcb's queues, where the notifier cannot see it. So this only
+    // returns once a poll for the awaited part of a property, the last read, found nothing, and
+    // no event was queued by it. An owner sending a large copy keeps the queues full, so after a
+    // few milliseconds the rest waits for the next turn of the event loop.
     const QDeadlineTimer turn(std::chrono::milliseconds(5));
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        handle(event);
-        std::free(event);
+    for (;;) {
+        xcb_flush(m_connection);
+        bool handled = false;
+        if (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            handle(event);
+            std::free(event);
+            handled = true;
+        }
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (m_fetch && m_fetch->reading &&
+            xcb_poll_for_reply(m_connection, *m_fetch->reading, &reply, &error)) {
+            std::free(error);
+            m_fetch->reading.reset();
+            partArrived(owned(static_cast<xcb_get_property_reply_t*>(reply)));
+            handled = true;
+        } else if (!handled) {
+            if (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
+                handle(event);
+                std::free(event);
+                handled = true;
+            }
+        }
+        if (!handled || xcb_connection_has_error(m_connection))
+            break;
         if (turn.hasExpired()) {
             QMetaObject::invokeMethod(this, &XcbPasteboard::dispatchEvents, Qt::QueuedConnection);
             break;
@@ -95,11 +124,8 @@ void XcbPasteboard::dispatchEvents() {
     }
     if (xcb_connection_has_error(m_connection)) {
         m_notifier->setEnabled(false);
-        m_limitTimer.stop();
-        m_fetch.reset();
-        return;
+        dropFetch();
     }
-    xcb_flush(m_connection);
 }
 
 void XcbPasteboard::handle(const xcb_generic_event_t* event) {
@@ -116,9 +142,15 @@ void XcbPasteboard::handle(const xcb_generic_event_t* event) {
 }
 
 void XcbPasteboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
-    // A fetch from the previous owner is given up: its content is gone anyway.
-    m_limitTimer.stop();
-    m_fetch.reset();
+    // A fetch from the previous owner is given up: its content is gone anyway. So is the window
+    // it was asked from: that owner may go on sending INCR chunks there whenever the property
+    // is deleted, and they must not mix into the next fetch. It is only destroyed now, once the
+    // owner has lost the selection: an owner that treats the error as fatal and quits (xclip
+    // does) takes nothing from the clipboard then.
+    dropFetch();
+    if (m_requestor != XCB_NONE)
+        xcb_destroy_window(m_connection, m_requestor);
+    m_requestor = XCB_NONE;
     m_formats.clear();
     m_content.clear();
     if (owner == XCB_NONE || !isWatched()) {
@@ -128,8 +160,10 @@ void XcbPasteboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
     m_fetch.emplace();
     m_fetch->time = time;
     m_fetch->plan = {m_targets};
-    // The property may still hold an abandoned answer; the owner replaces it anyway.
-    xcb_delete_property(m_connection, m_window, m_property);
+    m_requestor = xcb_generate_id(m_connection);
+    const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, 0, m_requestor, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
     askNext();
 }
 
@@ -140,42 +174,23 @@ void XcbPasteboard::askNext() {
     }
     m_fetch->target = m_fetch->plan.takeFirst();
     m_fetch->incremental = false;
+    m_fetch->chunkWaiting = false;
     m_fetch->incoming.clear();
-    xcb_convert_selection(m_connection, m_window, m_clipboard, m_fetch->target, m_property, m_fetch->time);
+    xcb_convert_selection(m_connection, m_requestor, m_clipboard, m_fetch->target, m_property, m_fetch->time);
     xcb_flush(m_connection);
     m_limitTimer.start(m_limits.timeout);
 }
 
 void XcbPasteboard::selectionNotified(const xcb_selection_notify_event_t* event) {
     // Answers to requests given up (an earlier owner, a stalled one) carry their own time.
-    if (!m_fetch || m_fetch->incremental || event->requestor != m_window || event->selection != m_clipboard ||
-        event->target != m_fetch->target || event->time != m_fetch->time)
+    if (!m_fetch || m_fetch->incremental || m_fetch->reading || event->requestor != m_requestor ||
+        event->selection != m_clipboard || event->target != m_fetch->target || event->time != m_fetch->time)
         return;
     if (event->property == XCB_NONE) {
         askNext(); // the owner refused this format
         return;
     }
-    xcb_atom_t type = XCB_NONE;
-    uint8_t format = 0;
-    std::optional<QByteArray> bytes = QByteArray();
-    if (!takeProperty(*bytes, &type, &format))
-        bytes.reset();
-    if (bytes && type == m_incr) {
-        // The owner sends the data in chunks, one per deletion of the property.
-        m_fetch->incremental = true;
-        m_limitTimer.start(m_limits.timeout);
-        return;
-    }
-    if (!bytes) {
-        askNext();
-        return;
-    }
-    if (m_fetch->target != m_targets)
-        targetArrived(*bytes);
-    else if (isAtomList(type, format))
-        targetsArrived(*bytes);
-    else
-        finish(); // not a list of formats: nothing to ask for
+    readProperty(false);
 }
 
 bool XcbPasteboard::isAtomList(xcb_atom_t type, uint8_t format) {
@@ -183,23 +198,103 @@ bool XcbPasteboard::isAtomList(xcb_atom_t type, uint8_t format) {
 }
 
 void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
-    if (!m_fetch || !m_fetch->incremental || event->window != m_window || event->atom != m_property ||
+    if (!m_fetch || event->window != m_requestor || event->atom != m_property ||
         event->state != XCB_PROPERTY_NEW_VALUE)
         return;
-    xcb_atom_t type = XCB_NONE;
-    uint8_t format = 0;
-    const qsizetype before = m_fetch->incoming.size();
-    if (!takeProperty(m_fetch->incoming, &type, &format)) {
-        // Too large: the rest is not waited for.
-        m_fetch->incremental = false;
+    if (m_fetch->reading) {
+        // The read's last part deleted the property and its answer still waits in xcb's queue:
+        // the owner already put the next chunk.
+        m_fetch->chunkWaiting = true;
+        return;
+    }
+    if (m_fetch->incremental)
+        readProperty(true);
+}
+
+void XcbPasteboard::readProperty(bool piece) {
+    m_fetch->readingPiece = piece;
+    m_fetch->readOffset = 0;
+    m_fetch->readBytes = 0;
+    m_fetch->readType = XCB_NONE;
+    m_fetch->readFormat = 0;
+    if (!piece)
+        m_fetch->incoming.clear();
+    askPart();
+}
+
+void XcbPasteboard::askPart() {
+    // Deleted by the part that leaves nothing after it, and only by that one.
+    m_fetch->reading = xcb_get_property(m_connection, 1, m_requestor, m_property, XCB_GET_PROPERTY_TYPE_ANY,
+                                        m_fetch->readOffset, partBytes / 4)
+                           .sequence;
+    xcb_flush(m_connection);
+}
+
+void XcbPasteboard::partArrived(XcbReply<xcb_get_property_reply_t> reply) {
+    const qsizetype room = m_limits.maxBytes - m_fetch->bytes - m_fetch->incoming.size();
+    const int length = reply ? xcb_get_property_value_length(reply.get()) : 0;
+    if (!reply || qsizetype(length) + qsizetype(reply->bytes_after) > room) {
+        // Left undeleted when too large; remove it so the next answer starts clean. The rest of
+        // an INCR transfer is not waited for.
+        xcb_delete_property(m_connection, m_requestor, m_property);
         askNext();
         return;
     }
-    if (m_fetch->incoming.size() > before) {
-        m_fetch->incomingIsAtoms = isAtomList(type, format);
+    if (m_fetch->readBytes == 0) {
+        m_fetch->readType = reply->type;
+        m_fetch->readFormat = reply->format;
+        // The whole property is known now: room for it at once, rather than growing by steps.
+        if (!m_fetch->readingPiece)
+            m_fetch->incoming.reserve(qsizetype(length) + qsizetype(reply->bytes_after));
+    }
+    appendPiece(m_fetch->incoming, static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    m_fetch->readBytes += length;
+    if (reply->bytes_after > 0) {
+        m_fetch->readOffset += uint32_t(length / 4);
         m_limitTimer.start(m_limits.timeout);
+        askPart();
         return;
     }
+    if (m_fetch->readingPiece)
+        pieceRead();
+    else
+        answerRead();
+}
+
+void XcbPasteboard::answerRead() {
+    if (m_fetch->readType == m_incr) {
+        // The owner sends the data in chunks, one per deletion of the property. Their total is
+        // not known (an owner announces a lower bound at most), so room for all that is left
+        // under the cap is taken at once: a block this large is mapped afresh, only the pages
+        // the chunks fill are ever touched, and it never grows. Growing by steps copied up to
+        // 16 MB in one handler (25-35 ms measured) where malloc had served the smaller block
+        // from its heap, as glibc does up to 32 MB once large blocks were freed.
+        m_fetch->incoming = QByteArray();
+        m_fetch->incoming.reserve(m_limits.maxBytes - m_fetch->bytes);
+        m_fetch->incremental = true;
+        m_limitTimer.start(m_limits.timeout);
+        if (std::exchange(m_fetch->chunkWaiting, false))
+            readProperty(true);
+        return;
+    }
+    const QByteArray whole = std::exchange(m_fetch->incoming, {});
+    if (m_fetch->target != m_targets)
+        targetArrived(whole);
+    else if (isAtomList(m_fetch->readType, m_fetch->readFormat))
+        targetsArrived(whole);
+    else
+        finish(); // not a list of formats: nothing to ask for
+}
+
+void XcbPasteboard::pieceRead() {
+    if (m_fetch->readBytes > 0) {
+        m_fetch->incomingIsAtoms = isAtomList(m_fetch->readType, m_fetch->readFormat);
+        m_limitTimer.start(m_limits.timeout);
+        if (std::exchange(m_fetch->chunkWaiting, false))
+            readProperty(true);
+        return;
+    }
+    // An empty chunk ends the transfer.
     m_fetch->incremental = false;
     const QByteArray whole = std::exchange(m_fetch->incoming, {});
     if (m_fetch->target != m_targets)
@@ -208,27 +303,6 @@ void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
         targetsArrived(whole);
     else
         finish();
-}
-
-bool XcbPasteboard::takeProperty(QByteArray& into, xcb_atom_t* type, uint8_t* format) {
-    const qsizetype room = m_limits.maxBytes - m_fetch->bytes - into.size();
-    const auto reply =
-        owned(xcb_get_property_reply(m_connection,
-                                     xcb_get_property(m_connection, 1, m_window, m_property,
-                                                      XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(room / 4 + 1)),
-                                     nullptr));
-    if (!reply || reply->bytes_after > 0) {
-        // Left undeleted when too large; remove it so the next answer starts clean.
-        xcb_delete_property(m_connection, m_window, m_property);
-        return false;
-    }
-    *type = reply->type;
-    *format = reply->format;
-    const int length = xcb_get_property_value_length(reply.get());
-    if (length > room)
-        return false;
-    appendPiece(into, static_cast<const char*>(xcb_get_property_value(reply.get())), length);
-    return true;
 }
 
 void XcbPasteboard::targetsArrived(const QByteArray& atoms) {
@@ -262,10 +336,9 @@ bool XcbPasteboard::enough() const {
 }
 
 void XcbPasteboard::finish() {
-    m_limitTimer.stop();
     if (m_fetch)
         m_content = std::exchange(m_fetch->got, {});
-    m_fetch.reset();
+    dropFetch();
     ++m_changeCount;
     emit changed();
 }
@@ -274,9 +347,15 @@ void XcbPasteboard::watchedChanged() {
     if (isWatched())
         return;
     // A fetch under way is abandoned: its answer would only be thrown away.
-    m_limitTimer.stop();
-    m_fetch.reset();
+    dropFetch();
     release();
+}
+
+void XcbPasteboard::dropFetch() {
+    m_limitTimer.stop();
+    if (m_fetch && m_fetch->reading)
+        xcb_discard_reply(m_connection, *m_fetch->reading);
+    m_fetch.reset();
 }
 
 void XcbPasteboard::release() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pasteboard.h"
+#include "XcbSupport.h"
 
 #include <QHash>
 #include <QTimer>
@@ -42,6 +43,8 @@ public:
 
     // True while the content of a new owner is being fetched.
     bool isFetching() const { return m_fetch.has_value(); }
+    // How much of the fetch under way has arrived, the target being read included.
+    qsizetype bytesFetched() const { return m_fetch ? m_fetch->bytes + m_fetch->incoming.size() : 0; }
 
 protected:
     void watchedChanged() override;
@@ -52,10 +55,19 @@ private:
         QList<xcb_atom_t> plan;         // targets still to ask for, in order
         xcb_atom_t target = XCB_NONE;   // the one asked for now
         bool incremental = false;       // an INCR transfer of target is under way
-        QByteArray incoming;            // its chunks so far
+        QByteArray incoming;            // what arrived of target so far
         bool incomingIsAtoms = false;   // the chunks are typed ATOM, format 32
         QHash<QString, QByteArray> got; // what arrived, by MIME type
         qsizetype bytes = 0;
+
+        // The property being read, a part per request (see readProperty()).
+        std::optional<unsigned int> reading; // the request whose answer is awaited
+        bool readingPiece = false;           // it holds a chunk of an INCR transfer, not the answer
+        uint32_t readOffset = 0;             // in 32-bit units, as GetProperty counts
+        qsizetype readBytes = 0;             // bytes of this property so far
+        xcb_atom_t readType = XCB_NONE;
+        uint8_t readFormat = 0;
+        bool chunkWaiting = false; // the owner put the next chunk while a read was under way
     };
 
     // The most formats of one owner that are looked at.
@@ -78,10 +90,17 @@ private:
 
     xcb_atom_t atom(const char* name) const;
     QString atomName(xcb_atom_t atom) const;
-    // Appends the property's bytes to into, deleting it (which tells an INCR owner to send
-    // more); false, with nothing appended, when the property is larger than what is left under
-    // the cap.
-    bool takeProperty(QByteArray& into, xcb_atom_t* type, uint8_t* format);
+    // Reads the property into incoming, a part per request, while the event loop runs: no reply
+    // is waited for, and no handler copies more than a part. The last part deletes it, which
+    // tells an INCR owner to send more. A property larger than what is left under the cap is
+    // deleted unread and ends the target.
+    void readProperty(bool piece);
+    void askPart();
+    void partArrived(XcbReply<xcb_get_property_reply_t> reply);
+    void answerRead();
+    void pieceRead();
+    // Abandons the fetch under way, a read in flight included.
+    void dropFetch();
     // Whether a property of this type and format is a list of atoms, as TARGETS must be.
     static bool isAtomList(xcb_atom_t type, uint8_t format);
     // Fetches the names of atoms not known yet, in one round trip.
@@ -90,7 +109,9 @@ private:
     xcb_connection_t* m_connection;
     ReadLimits m_limits;
     const xcb_query_extension_reply_t* m_xfixes = nullptr;
-    xcb_window_t m_window = XCB_NONE;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_window_t m_window = XCB_NONE;    // told of new owners
+    xcb_window_t m_requestor = XCB_NONE; // asks the current owner and receives its answers
     xcb_atom_t m_clipboard = XCB_NONE;
     xcb_atom_t m_targets = XCB_NONE;
     xcb_atom_t m_incr = XCB_NONE;
