@@ -334,12 +334,8 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
         // after the first of them wait for it, so that they are still told in order.
         // Each held file, and whether its name was refused.
         QList<std::pair<qsizetype, bool>> held;
-        QList<Arrival> refused;
         progress.done = [&](qsizetype group, const QString& errors) {
-            const QString& temporary = temporaries.at(group);
-            const bool wasRefused = errors.contains(temporaryTag(temporary));
-            if (wasRefused)
-                refused.append(Arrival{temporary, files.at(first + group).filename});
+            const bool wasRefused = errors.contains(temporaryTag(temporaries.at(group)));
             if (wasRefused || !held.isEmpty())
                 held.append({group, wasRefused});
             else
@@ -347,6 +343,11 @@ QCoro::Task<QList<BatchFileOutcome>> SSHUploader::uploadBatch(QList<BatchFile> f
         };
         const SftpSession::Run run = co_await session->send(groups, progress, stallSeconds, copyTimeout);
         if (!held.isEmpty()) {
+            QList<Arrival> refused;
+            for (const auto& [group, wasRefused] : std::as_const(held)) {
+                if (wasRefused)
+                    refused.append(Arrival{temporaries.at(group), files.at(first + group).filename});
+            }
             QList<BatchFileOutcome> placed;
             if (m_epochs.value(target) == epoch) {
                 placed = co_await place(refused, dir, settings);
