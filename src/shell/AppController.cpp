@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "FreedesktopNotifier.h"
+#include "IconFont.h"
 #include "IniPreferencesStore.h"
 #include "MenuBarContent.h"
 #include "MenuBarIcon.h"
@@ -195,6 +196,9 @@ void AppController::quit() {
 }
 
 void AppController::createMainWindow() {
+    // Before any text is laid out: a font added later would make the window lay out all of its
+    // text again.
+    IconFont::ensureLoaded();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     QQmlComponent component(m_engine.get(), m_mainQml);
     QObject* root = component.createWithInitialProperties({

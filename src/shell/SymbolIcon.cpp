@@ -1,33 +1,9 @@
 #include "SymbolIcon.h"
 
-#include <QFile>
-#include <QFontDatabase>
+#include "IconFont.h"
+
 #include <QHash>
 #include <QPainter>
-
-namespace {
-
-const QString fontFamily = QStringLiteral("Material Icons");
-
-// The embedded copy comes first; the Debian package's file serves when the
-// resources hold none.
-const QStringList fontFiles = {
-    QStringLiteral(":/Ferrywick/Views/fonts/MaterialIcons-Regular.ttf"),
-    QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
-};
-
-bool loadFont() {
-    if (QFontDatabase::families().contains(fontFamily))
-        return true;
-    for (const QString& file : fontFiles) {
-        if (QFile::exists(file) && QFontDatabase::addApplicationFont(file) >= 0 &&
-            QFontDatabase::families().contains(fontFamily))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 QString SymbolIcon::ligature(const QString& symbolName) {
     static const QHash<QString, QString> table = {
@@ -43,8 +19,7 @@ QString SymbolIcon::ligature(const QString& symbolName) {
 }
 
 bool SymbolIcon::fontAvailable() {
-    static const bool available = loadFont();
-    return available;
+    return IconFont::ensureLoaded();
 }
 
 QImage SymbolIcon::render(const QString& symbolName, int pixelSize, const QColor& color) {
@@ -54,7 +29,7 @@ QImage SymbolIcon::render(const QString& symbolName, int pixelSize, const QColor
 
     QImage image(pixelSize, pixelSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QFont font(fontFamily);
+    QFont font(IconFont::family());
     font.setPixelSize(pixelSize);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);

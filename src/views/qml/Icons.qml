@@ -1,14 +1,12 @@
 pragma Singleton
 import QtQuick
+import Ferrywick.Views
 
 // Symbol names of the design mapped to Material Icons ligatures; the font is
-// embedded in the module's resources.
+// embedded in the module's resources and made known by IconFont.
 QtObject {
-    readonly property FontLoader loader: FontLoader {
-        source: "fonts/MaterialIcons-Regular.ttf"
-    }
-    readonly property string family: loader.name
-    readonly property bool ready: loader.status === FontLoader.Ready
+    readonly property string family: IconFont.family
+    readonly property bool ready: IconFont.ready
 
     readonly property var table: ({
         "power": "power_settings_new",
