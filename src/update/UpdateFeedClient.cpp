@@ -4,6 +4,7 @@
 
 #include <QCoroNetworkReply>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
 #include <memory>
@@ -44,10 +45,9 @@ UpdateCheckError::Reason reasonFor(QNetworkReply::NetworkError error) {
 
 UpdateFeedClient::UpdateFeedClient(UpdateConfiguration configuration, QObject* parent)
     : QObject(parent)
-    , m_configuration(std::move(configuration)) {
-    // The feed must be fresh; a cached answer could hide a release for a day.
-    m_network.setCache(nullptr);
-}
+    , m_configuration(std::move(configuration)) {}
+
+UpdateFeedClient::~UpdateFeedClient() = default;
 
 bool UpdateFeedClient::isAllowedAddress(const QUrl& url) const {
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
@@ -78,7 +78,12 @@ QCoro::Task<UpdateItem> UpdateFeedClient::fetch() {
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QStringLiteral("Ferrywick/%1").arg(m_configuration.currentVersion));
 
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network.get(request));
+    if (!m_network) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        // The feed must be fresh; a cached answer could hide a release for a day.
+        m_network->setCache(nullptr);
+    }
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network->get(request));
     std::optional<Reason> failure;
     QByteArray body;
     // Owns every connection below, so none outlives this frame.

@@ -4,8 +4,10 @@
 #include "UpdateItem.h"
 
 #include <QCoroTask>
-#include <QNetworkAccessManager>
 #include <QObject>
+#include <memory>
+
+class QNetworkAccessManager;
 
 // Fetches and reads the update feed: one request at a time, https only (loopback
 // http when the configuration allows it), bounded in time and size.
@@ -14,6 +16,7 @@ class UpdateFeedClient : public QObject {
 
 public:
     explicit UpdateFeedClient(UpdateConfiguration configuration, QObject* parent = nullptr);
+    ~UpdateFeedClient() override;
 
     // Throws UpdateCheckError.
     QCoro::Task<UpdateItem> fetch();
@@ -28,5 +31,7 @@ signals:
 
 private:
     UpdateConfiguration m_configuration;
-    QNetworkAccessManager m_network;
+    // Made at the first fetch: most runs of the program never check for updates before the
+    // window is up, and the manager alone brings in much of Qt Network.
+    std::unique_ptr<QNetworkAccessManager> m_network;
 };
