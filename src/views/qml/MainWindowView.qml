@@ -99,15 +99,10 @@ FocusScope {
             objectName: "page"
             width: parent.width - 86
             height: parent.height
-            sourceComponent: {
-                switch (root.appState.selectedPage) {
-                case "hosts": return hostsPage;
-                case "settings": return settingsPage;
-                case "feedback": return feedbackPage;
-                default: return pastePage;
-                }
+            onLoaded: {
+                root.bindPage();
+                fadeIn.restart();
             }
-            onLoaded: fadeIn.restart()
             NumberAnimation {
                 id: fadeIn
                 target: page.item
@@ -120,36 +115,43 @@ FocusScope {
         }
     }
 
-    // Loader makes its item in a context of its own, which Qt 6.4 refuses for components
-    // bound to their file; these pages reach the view's properties through its ids.
-    // qmllint disable unqualified
-    Component {
-        id: pastePage
-        PastePage { appState: root.appState }
-    }
-    Component {
-        id: hostsPage
-        HostsPage {
-            appState: root.appState
-            phase: root.phase
-            outcome: root.hostsOutcome
-            onOutcomePosted: (message, ok) => root.showHostsOutcome(message, ok)
+    // Only the page on show exists, and only its file is read: the other pages, and the text
+    // fields, menus and lists they use, are loaded on their first visit.
+    readonly property string selectedPage: appState.selectedPage
+    onSelectedPageChanged: showPage()
+    Component.onCompleted: showPage()
+
+    function showPage() {
+        switch (selectedPage) {
+        case "hosts":
+            page.setSource("HostsPage.qml", { "appState": appState, "phase": phase, "outcome": hostsOutcome });
+            break;
+        case "settings":
+            page.setSource("SettingsPage.qml", {
+                "appState": appState,
+                "updater": updater,
+                "appVersion": appVersion,
+                "fieldColumnWidth": 240
+            });
+            break;
+        case "feedback":
+            page.setSource("FeedbackPage.qml", {});
+            break;
+        default:
+            page.setSource("PastePage.qml", { "appState": appState });
+            break;
         }
     }
-    Component {
-        id: settingsPage
-        SettingsPage {
-            appState: root.appState
-            updater: root.updater
-            appVersion: root.appVersion
-            fieldColumnWidth: 240
-        }
+
+    // What changes while a page is on show stays bound to it.
+    function bindPage() {
+        const item = page.item;
+        if (selectedPage !== "hosts" || !item)
+            return;
+        item.phase = Qt.binding(() => root.phase);
+        item.outcome = Qt.binding(() => root.hostsOutcome);
+        item.outcomePosted.connect(root.showHostsOutcome);
     }
-    Component {
-        id: feedbackPage
-        FeedbackPage {}
-    }
-    // qmllint enable unqualified
 
     FirstSuccessToast {
         objectName: "firstSuccessToast"

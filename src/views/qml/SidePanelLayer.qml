@@ -50,7 +50,7 @@ FocusScope {
         visible: opacity > 0
         onVisibleChanged: {
             if (!visible && !panelLayer.shown) {
-                content.sourceComponent = undefined;
+                content.source = "";
                 panelLayer.loadedPanel = "";
             }
         }
@@ -71,10 +71,13 @@ FocusScope {
             clip: true
             focus: true
             // Focus goes to the first field or control of the panel that opened.
-            onLoaded: Qt.callLater(() => { // qmllint disable type
-                if (item && panelLayer.shown && typeof item.focusFirst === "function")
-                    item.focusFirst();
-            })
+            onLoaded: {
+                panelLayer.bindPanel();
+                Qt.callLater(() => { // qmllint disable type
+                    if (item && panelLayer.shown && typeof item.focusFirst === "function")
+                        item.focusFirst();
+                });
+            }
         }
     }
 
@@ -100,30 +103,6 @@ FocusScope {
             }
         }
     }
-    Component {
-        id: pickerComponent
-        HostPickerPanel {
-            appState: panelLayer.appState
-            phase: panelLayer.phase
-        }
-    }
-    Component {
-        id: editorComponent
-        HostEditorPanel {
-            appState: panelLayer.appState
-            phase: panelLayer.phase
-            mode: panelLayer.loadedPanel === "editHost" ? "edit" : "add"
-            editedAlias: panelLayer.loadedHost
-            onCloseRequested: panelLayer.appState.closePanel()
-            onOutcomePosted: (message, ok) => panelLayer.outcomePosted(message, ok)
-        }
-    }
-    Component {
-        id: recentComponent
-        RecentUploadsPanel {
-            appState: panelLayer.appState
-        }
-    }
     // qmllint enable unqualified
 
     // A new panel, or the editor for another host, always starts fresh.
@@ -132,15 +111,35 @@ FocusScope {
         // Closing leaves the content in place until the panel is out of view.
         if (panel === "")
             return;
-        content.sourceComponent = undefined;
+        content.source = "";
         loadedPanel = panel;
         loadedHost = panel === "editHost" ? appState.activePanelHost : "";
+        // A panel's file is read when it first opens, not with the window.
         if (panel === "hostPicker")
-            content.sourceComponent = pickerComponent;
+            content.setSource("HostPickerPanel.qml", { "appState": appState, "phase": phase });
         else if (panel === "addHost" || panel === "editHost")
-            content.sourceComponent = editorComponent;
+            content.setSource("HostEditorPanel.qml", {
+                "appState": appState,
+                "phase": phase,
+                "mode": loadedPanel === "editHost" ? "edit" : "add",
+                "editedAlias": loadedHost
+            });
         else if (panel === "recentUploads")
-            content.sourceComponent = recentComponent;
+            content.setSource("RecentUploadsPanel.qml", { "appState": appState });
+    }
+
+    // What changes while a panel is open stays bound to it.
+    function bindPanel() {
+        const item = content.item;
+        if (!item || loadedPanel === "recentUploads")
+            return;
+        item.phase = Qt.binding(() => panelLayer.phase);
+        if (loadedPanel !== "addHost" && loadedPanel !== "editHost")
+            return;
+        item.mode = Qt.binding(() => panelLayer.loadedPanel === "editHost" ? "edit" : "add");
+        item.editedAlias = Qt.binding(() => panelLayer.loadedHost);
+        item.closeRequested.connect(panelLayer.appState.closePanel);
+        item.outcomePosted.connect(panelLayer.outcomePosted);
     }
     Component.onCompleted: panelKeyChanged()
 }
