@@ -59,12 +59,9 @@ QStringList aliases(const QString& configText) {
     return result;
 }
 
-QList<IncludedHost> includedHosts(const QString& configPath) {
-    const auto read = readText(configPath);
-    if (!read)
-        return {};
-    const QString& text = *read;
-    QStringList taken = aliases(text);
+namespace {
+
+QList<IncludedHost> includedIn(const QString& text, QStringList taken) {
     QStringList names;
     QHash<QString, QString> fileOf;
     for (const SSHConfigIncludes::File& included : SSHConfigIncludes::follow(text).files) {
@@ -83,6 +80,23 @@ QList<IncludedHost> includedHosts(const QString& configPath) {
     for (const QString& name : names)
         result.append({name, fileOf.value(name)});
     return result;
+}
+
+} // namespace
+
+QList<IncludedHost> includedHosts(const QString& configPath) {
+    const auto text = readText(configPath);
+    return text ? includedIn(*text, aliases(*text)) : QList<IncludedHost>();
+}
+
+Listing list(const QString& configPath) {
+    const auto text = readText(configPath);
+    if (!text)
+        return {};
+    Listing listing;
+    listing.aliases = aliases(*text);
+    listing.included = includedIn(*text, listing.aliases);
+    return listing;
 }
 
 void sortLikeFileNames(QStringList& names) {

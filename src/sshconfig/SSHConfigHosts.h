@@ -32,6 +32,13 @@ struct IncludedHost {
 // config itself lists, or an earlier included file, are left out. Sorted like load().
 QList<IncludedHost> includedHosts(const QString& configPath);
 
+// Both lists from one reading of the config.
+struct Listing {
+    QStringList aliases;
+    QList<IncludedHost> included;
+};
+Listing list(const QString& configPath);
+
 // Stable sort in the order file managers use for names.
 void sortLikeFileNames(QStringList& names);
 

@@ -54,8 +54,9 @@ QVariantMap AppState::readinessVariant() const {
 }
 
 void AppState::reloadHosts() {
-    setSshHosts(SSHConfigHosts::load(m_sshConfigPath));
-    setIncludedHosts(SSHConfigHosts::includedHosts(m_sshConfigPath));
+    const SSHConfigHosts::Listing listing = SSHConfigHosts::list(m_sshConfigPath);
+    setSshHosts(listing.aliases);
+    setIncludedHosts(listing.included);
 }
 
 QVariantMap AppState::connectionDetailsMap(const QString& alias) {
