@@ -17,8 +17,6 @@ namespace {
 
 const QString isOnKey = QStringLiteral("Ferrywick.isOn.v1");
 const QString recentUploadsKey = QStringLiteral("Ferrywick.recentUploads.v1");
-// How long the files that arrive during a batch may stay out of the history on disk.
-constexpr int historyWriteDelayMs = 1000;
 
 } // namespace
 
@@ -38,7 +36,6 @@ AppState::AppState(Collaborators collaborators, QObject* parent)
     connect(this, &AppState::isConnectingChanged, this, &AppState::connectionPhaseChanged);
     m_historyWriteTimer = new QTimer(this);
     m_historyWriteTimer->setSingleShot(true);
-    m_historyWriteTimer->setInterval(historyWriteDelayMs);
     connect(m_historyWriteTimer, &QTimer::timeout, this, [this] {
         if (m_historyUnsaved)
             writeRecentUploads();
