@@ -169,6 +169,7 @@ void AppState::addRecentUpload(const LastUpload& upload) {
     // The views and the file get the new entries a moment later, together; the state itself
     // knows each one at once (names taken, what a restart would find).
     m_recentUploads = uploads;
+    m_recentUploadsVariantStale = true;
     m_historyUnsaved = true;
     if (m_historyBatches == 0) {
         // A single upload: its path is on the clipboard now, and the program that pastes it is

@@ -159,11 +159,24 @@ void AppState::setRecentUploads(const QList<LastUpload>& uploads) {
 }
 
 void AppState::publishRecentUploads() {
+    remakeRecentUploadsVariant();
+    emit recentUploadsChanged();
+}
+
+void AppState::remakeRecentUploadsVariant() const {
     m_recentUploadsVariant.clear();
     m_recentUploadsVariant.reserve(m_recentUploads.size());
     for (const LastUpload& upload : std::as_const(m_recentUploads))
         m_recentUploadsVariant.append(upload.toVariantMap());
-    emit recentUploadsChanged();
+    m_recentUploadsVariantStale = false;
+}
+
+QVariantList AppState::recentUploadsVariant() const {
+    // A view made while new entries wait to be shown starts with them; the views already there
+    // are told when they are shown.
+    if (m_recentUploadsVariantStale)
+        remakeRecentUploadsVariant();
+    return m_recentUploadsVariant;
 }
 
 void AppState::setTestResult(const Outcome& result) {
