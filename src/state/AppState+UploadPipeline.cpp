@@ -20,9 +20,11 @@ namespace {
 const QString firstSuccessHostsKey = QStringLiteral("Ferrywick.firstSuccessHosts.v1");
 constexpr int historyLength = 100;
 // How long the files that arrive during a batch may stay out of the history on disk, and a
-// single upload out of the history shown and on disk.
+// single upload out of the history shown and on disk. Copies made in quick succession share
+// one write: each write rebuilds the views' list and syncs the settings file to disk, work
+// that otherwise fell into the next copy.
 constexpr int historyWriteDelayMs = 1000;
-constexpr int historySoonMs = 150;
+constexpr int historySoonMs = 500;
 constexpr auto pulseDuration = std::chrono::milliseconds(1200);
 constexpr auto firstSuccessDuration = std::chrono::milliseconds(3000);
 
