@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <poll.h>
 
 namespace {
 
@@ -26,9 +25,6 @@ const QString uriListMime = QStringLiteral("text/uri-list");
 // to write the reply. A part this size arrives and is appended in a fraction of a millisecond,
 // and stays under malloc's threshold for mapping fresh pages.
 constexpr uint32_t partBytes = 64 * 1024;
-// Parts asked for together, once the first tells the property's size: an INCR chunk of a
-// megabyte is 16 parts, each its own round trip to the server when asked for one by one.
-constexpr qsizetype partsInFlight = 16;
 
 } // namespace
 
@@ -106,10 +102,10 @@ void XcbPasteboard::dispatchEvents() {
         }
         void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
-        if (m_fetch && !m_fetch->reading.isEmpty() &&
-            xcb_poll_for_reply(m_connection, m_fetch->reading.first(), &reply, &error)) {
+        if (m_fetch && m_fetch->reading &&
+            xcb_poll_for_reply(m_connection, *m_fetch->reading, &reply, &error)) {
             std::free(error);
-            m_fetch->reading.removeFirst();
+            m_fetch->reading.reset();
             partArrived(owned(static_cast<xcb_get_property_reply_t*>(reply)));
             handled = true;
         } else if (!handled) {
@@ -119,14 +115,7 @@ void XcbPasteboard::dispatchEvents() {
                 handled = true;
             }
         }
-        if (xcb_connection_has_error(m_connection))
-            break;
-        // While a copy is fetched the owner answers within a fraction of a millisecond, and an
-        // INCR owner sends its next chunk as soon as the last is read. Waiting for that here,
-        // within the turn, keeps a transfer of many chunks going at the owner's pace; handed back
-        // to the event loop, every chunk waited behind whatever else the window's thread did
-        // (a frame being drawn: several milliseconds).
-        if (!handled && (!m_fetch || turn.hasExpired() || !waitForInput(turn)))
+        if (!handled || xcb_connection_has_error(m_connection))
             break;
         if (turn.hasExpired()) {
             QMetaObject::invokeMethod(this, &XcbPasteboard::dispatchEvents, Qt::QueuedConnection);
@@ -137,12 +126,6 @@ void XcbPasteboard::dispatchEvents() {
         m_notifier->setEnabled(false);
         dropFetch();
     }
-}
-
-bool XcbPasteboard::waitForInput(const QDeadlineTimer& turn) const {
-    constexpr qint64 longestWaitMs = 1;
-    pollfd input{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-    return ::poll(&input, 1, int(std::min(turn.remainingTime(), longestWaitMs))) > 0;
 }
 
 void XcbPasteboard::handle(const xcb_generic_event_t* event) {
@@ -202,7 +185,7 @@ void XcbPasteboard::askNext() {
 
 void XcbPasteboard::selectionNotified(const xcb_selection_notify_event_t* event) {
     // Answers to requests given up (an earlier owner, a stalled one) carry their own time.
-    if (!m_fetch || m_fetch->incremental || !m_fetch->reading.isEmpty() || event->requestor != m_requestor ||
+    if (!m_fetch || m_fetch->incremental || m_fetch->reading || event->requestor != m_requestor ||
         event->selection != m_clipboard || event->target != m_fetch->target || event->time != m_fetch->time)
         return;
     if (event->property == XCB_NONE) {
@@ -220,7 +203,7 @@ void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
     if (!m_fetch || event->window != m_requestor || event->atom != m_property ||
         event->state != XCB_PROPERTY_NEW_VALUE)
         return;
-    if (!m_fetch->reading.isEmpty()) {
+    if (m_fetch->reading) {
         // The read's last part deleted the property and its answer still waits in xcb's queue:
         // the owner already put the next chunk.
         m_fetch->chunkWaiting = true;
@@ -232,28 +215,20 @@ void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
 
 void XcbPasteboard::readProperty(bool piece) {
     m_fetch->readingPiece = piece;
-    m_fetch->askOffset = 0;
+    m_fetch->readOffset = 0;
     m_fetch->readBytes = 0;
-    m_fetch->readTotal = 0;
     m_fetch->readType = XCB_NONE;
     m_fetch->readFormat = 0;
     if (!piece)
         m_fetch->incoming.clear();
     askPart();
-    xcb_flush(m_connection);
 }
 
 void XcbPasteboard::askPart() {
     // Deleted by the part that leaves nothing after it, and only by that one.
-    m_fetch->reading.append(xcb_get_property(m_connection, 1, m_requestor, m_property,
-                                             XCB_GET_PROPERTY_TYPE_ANY, m_fetch->askOffset, partBytes / 4)
-                                .sequence);
-    m_fetch->askOffset += partBytes / 4;
-}
-
-void XcbPasteboard::askParts() {
-    while (m_fetch->reading.size() < partsInFlight && qsizetype(m_fetch->askOffset) * 4 < m_fetch->readTotal)
-        askPart();
+    m_fetch->reading = xcb_get_property(m_connection, 1, m_requestor, m_property, XCB_GET_PROPERTY_TYPE_ANY,
+                                        m_fetch->readOffset, partBytes / 4)
+                           .sequence;
     xcb_flush(m_connection);
 }
 
@@ -263,42 +238,29 @@ void XcbPasteboard::partArrived(XcbReply<xcb_get_property_reply_t> reply) {
     if (!reply || qsizetype(length) + qsizetype(reply->bytes_after) > room) {
         // Left undeleted when too large; remove it so the next answer starts clean. The rest of
         // an INCR transfer is not waited for.
-        abandonRead();
+        xcb_delete_property(m_connection, m_requestor, m_property);
+        askNext();
         return;
     }
     if (m_fetch->readBytes == 0) {
         m_fetch->readType = reply->type;
         m_fetch->readFormat = reply->format;
-        m_fetch->readTotal = qsizetype(length) + qsizetype(reply->bytes_after);
         // The whole property is known now: room for it at once, rather than growing by steps.
         if (!m_fetch->readingPiece)
-            m_fetch->incoming.reserve(m_fetch->readTotal);
-    } else if (reply->type != m_fetch->readType || reply->format != m_fetch->readFormat ||
-               m_fetch->readBytes + length + qsizetype(reply->bytes_after) != m_fetch->readTotal) {
-        // Changed under the parts asked for: no owner that keeps to the rules does that.
-        abandonRead();
-        return;
+            m_fetch->incoming.reserve(qsizetype(length) + qsizetype(reply->bytes_after));
     }
     appendPiece(m_fetch->incoming, static_cast<const char*>(xcb_get_property_value(reply.get())), length);
     m_fetch->readBytes += length;
     if (reply->bytes_after > 0) {
+        m_fetch->readOffset += uint32_t(length / 4);
         m_limitTimer.start(m_limits.timeout);
-        askParts();
+        askPart();
         return;
     }
     if (m_fetch->readingPiece)
         pieceRead();
     else
         answerRead();
-}
-
-void XcbPasteboard::abandonRead() {
-    // The parts still on their way go with the target.
-    for (const unsigned int sequence : std::as_const(m_fetch->reading))
-        xcb_discard_reply(m_connection, sequence);
-    m_fetch->reading.clear();
-    xcb_delete_property(m_connection, m_requestor, m_property);
-    askNext();
 }
 
 void XcbPasteboard::answerRead() {
@@ -393,10 +355,8 @@ void XcbPasteboard::watchedChanged() {
 
 void XcbPasteboard::dropFetch() {
     m_limitTimer.stop();
-    if (m_fetch) {
-        for (const unsigned int sequence : std::as_const(m_fetch->reading))
-            xcb_discard_reply(m_connection, sequence);
-    }
+    if (m_fetch && m_fetch->reading)
+        xcb_discard_reply(m_connection, *m_fetch->reading);
     m_fetch.reset();
 }
 

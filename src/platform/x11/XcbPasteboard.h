@@ -3,7 +3,6 @@
 #include "Pasteboard.h"
 #include "XcbSupport.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QTimer>
 
@@ -62,11 +61,10 @@ private:
         qsizetype bytes = 0;
 
         // The property being read, a part per request (see readProperty()).
-        QList<unsigned int> reading; // the requests whose answers are awaited, in order
-        bool readingPiece = false;   // it holds a chunk of an INCR transfer, not the answer
-        uint32_t askOffset = 0;      // of the next part to ask for, in 32-bit units as GetProperty counts
-        qsizetype readBytes = 0;     // bytes of this property so far
-        qsizetype readTotal = 0;     // its size, as the first part told
+        std::optional<unsigned int> reading; // the request whose answer is awaited
+        bool readingPiece = false;           // it holds a chunk of an INCR transfer, not the answer
+        uint32_t readOffset = 0;             // in 32-bit units, as GetProperty counts
+        qsizetype readBytes = 0;             // bytes of this property so far
         xcb_atom_t readType = XCB_NONE;
         uint8_t readFormat = 0;
         bool chunkWaiting = false; // the owner put the next chunk while a read was under way
@@ -79,8 +77,6 @@ private:
     bool setUp();
 
     void dispatchEvents();
-    // Whether the connection has more to read within a millisecond, or what is left of the turn.
-    bool waitForInput(const QDeadlineTimer& turn) const;
     void handle(const xcb_generic_event_t* event);
     void ownerChanged(xcb_window_t owner, xcb_timestamp_t time);
     void selectionNotified(const xcb_selection_notify_event_t* event);
@@ -95,17 +91,12 @@ private:
     xcb_atom_t atom(const char* name) const;
     QString atomName(xcb_atom_t atom) const;
     // Reads the property into incoming, a part per request, while the event loop runs: no reply
-    // is waited for, and no handler copies more than a part. Once the first part tells the size,
-    // the rest are asked for together, a few at a time, so a large property costs about one
-    // round trip to the server rather than one per part. The last part deletes it, which tells
-    // an INCR owner to send more. A property larger than what is left under the cap is deleted
-    // unread and ends the target, and so does one that changes while it is read.
+    // is waited for, and no handler copies more than a part. The last part deletes it, which
+    // tells an INCR owner to send more. A property larger than what is left under the cap is
+    // deleted unread and ends the target.
     void readProperty(bool piece);
     void askPart();
-    void askParts();
     void partArrived(XcbReply<xcb_get_property_reply_t> reply);
-    // Gives up the target being read: the property is deleted and the next format asked for.
-    void abandonRead();
     void answerRead();
     void pieceRead();
     // Abandons the fetch under way, a read in flight included.
