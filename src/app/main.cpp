@@ -1,15 +1,16 @@
-#include "AppController.h"
-#include "AppState.h"
+// The program's entry. A command (any argument) is carried out here with Qt Core and Network
+// alone; the window and everything it needs is a module of its own, loaded only to run it.
 #include "CommandClient.h"
-#include "CommandHandler.h"
 #include "CommandLine.h"
-#include "PasteboardSelection.h"
 #include "SingleInstance.h"
+#include "WindowEntry.h"
 
-#include <QApplication>
-#include <QIcon>
+#include <QCoreApplication>
 
 #include <cstdio>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +38,34 @@ int runCommand(int argc, char* argv[]) {
     return client.run(commandLine);
 }
 
+// Beside the program in the build, in its library folder once installed.
+std::string windowModulePath() {
+    std::string program(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size() - 1);
+    if (length <= 0)
+        return {};
+    program.resize(size_t(length));
+    const std::string folder = program.substr(0, program.rfind('/') + 1);
+    const std::string beside = folder + FERRYWICK_WINDOW_MODULE;
+    if (::access(beside.c_str(), R_OK) == 0)
+        return beside;
+    return folder + FERRYWICK_WINDOW_MODULE_FROM_BINDIR "/" FERRYWICK_WINDOW_MODULE;
+}
+
+int runWindow(int argc, char* argv[]) {
+    const std::string path = windowModulePath();
+    void* module = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    const auto run = module ? reinterpret_cast<RunWindow>(::dlsym(module, "ferrywickRunWindow")) : nullptr;
+    if (!run) {
+        const char* error = ::dlerror();
+        std::fprintf(stderr, "Ferrywick cannot load its window %s: %s\n", path.c_str(),
+                     error ? error : "the program's own path is unknown");
+        return 1;
+    }
+    // Never unloaded: the module's objects live until the process ends.
+    return run(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -48,40 +77,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     // A second launch only asks the running one to show its window; done before anything of
-    // Qt's application exists, it never connects to the display.
+    // Qt's application exists, it never connects to the display or loads the window.
     if (SingleInstance::askRunningToShow(SingleInstance::defaultSocketPath()))
         return 0;
-    // Decided before QApplication exists: it may move the whole program to XWayland.
-    PasteboardSelection clipboardPath = PasteboardSelection::atStartup();
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ferrywick"));
-    QApplication::setApplicationVersion(QStringLiteral(FERRYWICK_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("ferrywick"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ferrywick/resources/ferrywick.svg")));
-    // Closing the window hides it while a tray can bring it back; AppController decides.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    SingleInstance instance;
-    const SingleInstance::Role role = instance.claim();
-    if (role == SingleInstance::Role::secondary)
-        return 0;
-    if (role == SingleInstance::Role::alone)
-        std::fprintf(stderr, "Ferrywick: running without the single-instance guard: %s\n",
-                     qPrintable(instance.errorString()));
-
-    AppController::Parts parts = AppController::systemParts();
-    parts.pasteboard = clipboardPath.createPasteboard();
-    AppController controller(std::move(parts));
-    QObject::connect(&instance, &SingleInstance::activationRequested, &controller,
-                     &AppController::showMainWindow);
-    CommandHandler commands(controller.state());
-    instance.setRequestHandler(
-        [&commands](InstanceRequest request) { return commands.handle(std::move(request)); });
-    // exit() rather than quit(): quit() first offers every window a close, which ours refuses.
-    QObject::connect(&controller, &AppController::quitRequested, &app, [] { QCoreApplication::exit(0); });
-    controller.launch();
-    if (const QString note = clipboardPath.statusSentence(); !note.isEmpty())
-        controller.state().setStatus(note, StatusKind::ready);
-    return app.exec();
+    return runWindow(argc, argv);
 }

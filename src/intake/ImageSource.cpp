@@ -3,11 +3,11 @@
 #include "ImageSourceError.h"
 #include "Pasteboard.h"
 #include "RuntimeFolder.h"
+#include "Sha256.h"
 #include "Text.h"
 #include "UserFacingError.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -145,7 +145,7 @@ QByteArray ImageSource::clipboardPNGData(const Pasteboard& pasteboard) {
 }
 
 QString ImageSource::hash(const QByteArray& data) {
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(Sha256::digest(data).toHex());
 }
 
 PreparedImage ImageSource::prepare(const ImageInput& input, const QString& filename) {

@@ -19,6 +19,12 @@ namespace {
 
 const QString firstSuccessHostsKey = QStringLiteral("Ferrywick.firstSuccessHosts.v1");
 constexpr int historyLength = 100;
+// How long the files that arrive during a batch may stay out of the history on disk, and a
+// single upload out of the history shown and on disk. Copies made in quick succession share
+// one write: each write rebuilds the views' list and syncs the settings file to disk, work
+// that otherwise fell into the next copy.
+constexpr int historyWriteDelayMs = 1000;
+constexpr int historySoonMs = 500;
 constexpr auto pulseDuration = std::chrono::milliseconds(1200);
 constexpr auto firstSuccessDuration = std::chrono::milliseconds(3000);
 
@@ -162,18 +168,22 @@ void AppState::addRecentUpload(const LastUpload& upload) {
     uploads.prepend(upload);
     if (uploads.size() > historyLength)
         uploads.resize(historyLength);
+    // The views and the file get the new entries a moment later, together; the state itself
+    // knows each one at once (names taken, what a restart would find).
+    m_recentUploads = uploads;
+    m_recentUploadsVariantStale = true;
+    m_historyUnsaved = true;
     if (m_historyBatches == 0) {
-        setRecentUploads(uploads);
-        writeRecentUploads();
+        // A single upload: its path is on the clipboard now, and the program that pastes it is
+        // served by this thread. Showing and writing the history first kept it waiting (8 ms a
+        // copy with a full history).
+        if (!m_historyWriteTimer->isActive() || m_historyWriteTimer->remainingTime() > historySoonMs)
+            m_historyWriteTimer->start(historySoonMs);
         return;
     }
-    // The views and the file get the batch's files together, every so often and at its end;
-    // the state itself knows each one at once (names taken, what a restart would find).
-    m_recentUploads = uploads;
-    m_historyUnsaved = true;
     // Not restarted by later files: a long batch still shows and writes what arrived.
     if (!m_historyWriteTimer->isActive())
-        m_historyWriteTimer->start();
+        m_historyWriteTimer->start(historyWriteDelayMs);
 }
 
 void AppState::showFirstSuccessIfNeeded(const QString& hostText) {

@@ -17,8 +17,6 @@ namespace {
 
 const QString isOnKey = QStringLiteral("Ferrywick.isOn.v1");
 const QString recentUploadsKey = QStringLiteral("Ferrywick.recentUploads.v1");
-// How long the files that arrive during a batch may stay out of the history on disk.
-constexpr int historyWriteDelayMs = 1000;
 
 } // namespace
 
@@ -38,7 +36,6 @@ AppState::AppState(Collaborators collaborators, QObject* parent)
     connect(this, &AppState::isConnectingChanged, this, &AppState::connectionPhaseChanged);
     m_historyWriteTimer = new QTimer(this);
     m_historyWriteTimer->setSingleShot(true);
-    m_historyWriteTimer->setInterval(historyWriteDelayMs);
     connect(m_historyWriteTimer, &QTimer::timeout, this, [this] {
         if (m_historyUnsaved)
             writeRecentUploads();
@@ -162,11 +159,24 @@ void AppState::setRecentUploads(const QList<LastUpload>& uploads) {
 }
 
 void AppState::publishRecentUploads() {
+    remakeRecentUploadsVariant();
+    emit recentUploadsChanged();
+}
+
+void AppState::remakeRecentUploadsVariant() const {
     m_recentUploadsVariant.clear();
     m_recentUploadsVariant.reserve(m_recentUploads.size());
     for (const LastUpload& upload : std::as_const(m_recentUploads))
         m_recentUploadsVariant.append(upload.toVariantMap());
-    emit recentUploadsChanged();
+    m_recentUploadsVariantStale = false;
+}
+
+QVariantList AppState::recentUploadsVariant() const {
+    // A view made while new entries wait to be shown starts with them; the views already there
+    // are told when they are shown.
+    if (m_recentUploadsVariantStale)
+        remakeRecentUploadsVariant();
+    return m_recentUploadsVariant;
 }
 
 void AppState::setTestResult(const Outcome& result) {

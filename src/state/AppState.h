@@ -310,7 +310,8 @@ private:
     // QML views of typed state.
     QString statusKindName() const { return toName(m_statusKind); }
     QVariant lastUploadVariant() const;
-    QVariantList recentUploadsVariant() const { return m_recentUploadsVariant; }
+    QVariantList recentUploadsVariant() const;
+    void remakeRecentUploadsVariant() const;
     QVariantList includedHostsVariant() const;
     QString activePanelName() const;
     QString activePanelHost() const;
@@ -337,7 +338,9 @@ private:
     QList<LastUpload> m_recentUploads;
     // What QML reads, made once per change: a script walking the list reads the property
     // again for every element it touches.
-    QVariantList m_recentUploadsVariant;
+    mutable QVariantList m_recentUploadsVariant;
+    // m_recentUploads has entries the views have not been told of yet.
+    mutable bool m_recentUploadsVariantStale = false;
     Settings m_settings = Settings::defaults();
     Outcome m_testResult;
     bool m_isTestingConnection = false;

@@ -1,9 +1,11 @@
 #include "ImageSource.h"
 #include "FakePasteboard.h"
 #include "ImageSourceError.h"
+#include "Sha256.h"
 #include "UserFacingError.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -136,6 +138,26 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(QString, expected);
         QCOMPARE(ImageSource::hash(data), expected);
+    }
+
+    // Every length around the block and padding edges, and a screenshot-sized input, against
+    // Qt's own digest (on a processor without SHA instructions both are Qt's).
+    void hashMatchesQtAtEveryLength() {
+        QByteArray data(2 * 1024 * 1024 + 77, Qt::Uninitialized);
+        quint32 seed = 12345;
+        for (char& byte : data) {
+            seed = seed * 1103515245u + 12345u;
+            byte = char(seed >> 24);
+        }
+        QList<qsizetype> lengths;
+        for (qsizetype length = 0; length <= 300; ++length)
+            lengths << length;
+        lengths << 4095 << 4096 << 65536 + 55 << data.size();
+        for (const qsizetype length : std::as_const(lengths)) {
+            const QByteArray part = data.left(length);
+            QCOMPARE(Sha256::digest(part), QCryptographicHash::hash(part, QCryptographicHash::Sha256));
+        }
+        qInfo("SHA instructions %s", Sha256::isAccelerated() ? "used" : "not available");
     }
 
     void clipboardHasImage_data() {

@@ -199,7 +199,8 @@ private slots:
         const Settings settings = f->state->settings();
         const QList<LastUpload> history = f->state->recentUploads();
         QCOMPARE(history.size(), 4);
-        QVERIFY(readAll(path).contains(remote.toUtf8()));
+        // Written on its own a moment after the upload, not only when the state goes.
+        QTRY_VERIFY(readAll(path).contains(remote.toUtf8()));
 
         f->state.reset();
         disk = std::make_unique<IniPreferencesStore>(path);

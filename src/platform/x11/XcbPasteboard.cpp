@@ -153,7 +153,9 @@ void XcbPasteboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
     m_requestor = XCB_NONE;
     m_formats.clear();
     m_content.clear();
-    if (owner == XCB_NONE || !isWatched()) {
+    // What we wrote ourselves is text, and asking for it would only keep the window's thread,
+    // which serves it, from serving the program that pastes it.
+    if (owner == XCB_NONE || owner == m_ownOwner || !isWatched()) {
         finish();
         return;
     }
@@ -428,5 +430,14 @@ QStringList XcbPasteboard::imageFilePaths() const {
 bool XcbPasteboard::writeText(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(text, QClipboard::Clipboard);
-    return clipboard->ownsClipboard();
+    const bool owns = clipboard->ownsClipboard();
+    if (owns && m_ownOwner == XCB_NONE) {
+        // The window Qt serves the clipboard from, the same for all its writes, so that our own
+        // writes are not fetched back.
+        const auto reply = owned(xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
+        if (reply)
+            m_ownOwner = reply->owner;
+    }
+    return owns;
 }

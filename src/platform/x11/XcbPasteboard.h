@@ -112,6 +112,7 @@ private:
     xcb_window_t m_root = XCB_NONE;
     xcb_window_t m_window = XCB_NONE;    // told of new owners
     xcb_window_t m_requestor = XCB_NONE; // asks the current owner and receives its answers
+    xcb_window_t m_ownOwner = XCB_NONE;  // Qt's window that owns the clipboard after writeText()
     xcb_atom_t m_clipboard = XCB_NONE;
     xcb_atom_t m_targets = XCB_NONE;
     xcb_atom_t m_incr = XCB_NONE;
