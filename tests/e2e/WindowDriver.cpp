@@ -3,6 +3,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 WindowDriver::WindowDriver(QQuickWindow* window)
     : m_window(window) {}
@@ -32,6 +33,10 @@ QQuickItem* WindowDriver::search(QQuickItem* from, const QString& objectName, co
 
 bool WindowDriver::click(QQuickItem* item) const {
     if (!item || !item->isVisible() || !item->isEnabled())
+        return false;
+    // An item just made (a row a list has just gained) has its place only once its layout has
+    // been polished; a click aimed before that lands where it will not be.
+    if (QQuickTest::qIsPolishScheduled(m_window) && !QQuickTest::qWaitForPolish(m_window))
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
