@@ -84,11 +84,6 @@ QList<IncludedHost> includedIn(const QString& text, QStringList taken) {
 
 } // namespace
 
-QList<IncludedHost> includedHosts(const QString& configPath) {
-    const auto text = readText(configPath);
-    return text ? includedIn(*text, aliases(*text)) : QList<IncludedHost>();
-}
-
 Listing list(const QString& configPath) {
     const auto text = readText(configPath);
     if (!text)

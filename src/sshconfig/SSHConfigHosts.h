@@ -27,14 +27,13 @@ struct IncludedHost {
     bool operator==(const IncludedHost&) const = default;
 };
 
-// The aliases of the files the config includes, followed as ssh follows Include, and only
-// from files whose settings can apply (not under a Host or Match of one host). Aliases the
-// config itself lists, or an earlier included file, are left out. Sorted like load().
-QList<IncludedHost> includedHosts(const QString& configPath);
-
 // Both lists from one reading of the config.
 struct Listing {
+    // As load() gives them.
     QStringList aliases;
+    // The aliases of the files the config includes, followed as ssh follows Include, and only
+    // from files whose settings can apply (not under a Host or Match of one host). Aliases the
+    // config itself lists, or an earlier included file, are left out. Sorted like load().
     QList<IncludedHost> included;
 };
 Listing list(const QString& configPath);

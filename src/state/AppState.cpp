@@ -155,27 +155,20 @@ void AppState::setRecentUploads(const QList<LastUpload>& uploads) {
     if (m_recentUploads == uploads)
         return;
     m_recentUploads = uploads;
-    publishRecentUploads();
-}
-
-void AppState::publishRecentUploads() {
-    remakeRecentUploadsVariant();
+    m_recentUploadsVariantStale = true;
     emit recentUploadsChanged();
 }
 
-void AppState::remakeRecentUploadsVariant() const {
-    m_recentUploadsVariant.clear();
-    m_recentUploadsVariant.reserve(m_recentUploads.size());
-    for (const LastUpload& upload : std::as_const(m_recentUploads))
-        m_recentUploadsVariant.append(upload.toVariantMap());
-    m_recentUploadsVariantStale = false;
-}
-
 QVariantList AppState::recentUploadsVariant() const {
-    // A view made while new entries wait to be shown starts with them; the views already there
-    // are told when they are shown.
-    if (m_recentUploadsVariantStale)
-        remakeRecentUploadsVariant();
+    // Made at the first read after a change. A view made while new entries wait to be shown
+    // starts with them; the views already there are told when they are shown.
+    if (m_recentUploadsVariantStale) {
+        m_recentUploadsVariant.clear();
+        m_recentUploadsVariant.reserve(m_recentUploads.size());
+        for (const LastUpload& upload : std::as_const(m_recentUploads))
+            m_recentUploadsVariant.append(upload.toVariantMap());
+        m_recentUploadsVariantStale = false;
+    }
     return m_recentUploadsVariant;
 }
 
@@ -238,7 +231,7 @@ void AppState::writeRecentUploads() {
     m_historyWriteTimer->stop();
     if (m_historyUnsaved) {
         m_historyUnsaved = false;
-        publishRecentUploads();
+        emit recentUploadsChanged();
     }
     m_preferences.setData(recentUploadsKey, LastUpload::listToJson(m_recentUploads));
 }

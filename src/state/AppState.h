@@ -249,7 +249,6 @@ private:
     // Tells the views and writes the file; during a batch, addRecentUpload leaves both to the
     // batch's end (and to a timer while it runs).
     void writeRecentUploads();
-    void publishRecentUploads();
     // Each write rewrites the whole preferences file, and each change remakes the views' cards:
     // the files of a batch share them.
     void beginHistoryBatch();
@@ -311,7 +310,6 @@ private:
     QString statusKindName() const { return toName(m_statusKind); }
     QVariant lastUploadVariant() const;
     QVariantList recentUploadsVariant() const;
-    void remakeRecentUploadsVariant() const;
     QVariantList includedHostsVariant() const;
     QString activePanelName() const;
     QString activePanelHost() const;
@@ -339,7 +337,7 @@ private:
     // What QML reads, made once per change: a script walking the list reads the property
     // again for every element it touches.
     mutable QVariantList m_recentUploadsVariant;
-    // m_recentUploads has entries the views have not been told of yet.
+    // m_recentUploads changed since m_recentUploadsVariant was made.
     mutable bool m_recentUploadsVariantStale = false;
     Settings m_settings = Settings::defaults();
     Outcome m_testResult;

@@ -82,7 +82,7 @@ private slots:
         QList<SSHConfigHosts::IncludedHost> hosts;
         for (qsizetype i = 0; i + 1 < expected.size(); i += 2)
             hosts.append({expected.at(i), ssh + expected.at(i + 1)});
-        const QList<SSHConfigHosts::IncludedHost> listed = SSHConfigHosts::includedHosts(ssh + "config");
+        const QList<SSHConfigHosts::IncludedHost> listed = SSHConfigHosts::list(ssh + "config").included;
         QCOMPARE(listed, hosts);
         const QHash<QString, QString> hostNames{{"config.d/work", "work-host"},
                                                 {"config.d/home", "home-host"},
