@@ -1,30 +1,15 @@
 #include "XcbPasteboard.h"
 
-#include "XcbSupport.h"
+#include "XcbSelectionReader.h"
 
 #include <QClipboard>
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QSocketNotifier>
-
-#include <xcb/xcbext.h>
-#include <xcb/xfixes.h>
-
-#include <algorithm>
-#include <cstdlib>
 
 namespace {
 
 const QString pngMime = QStringLiteral("image/png");
 const QString tiffMime = QStringLiteral("image/tiff");
 const QString uriListMime = QStringLiteral("text/uri-list");
-
-// How much of a property one request reads. Xvfb and xclip send a large copy in chunks of 4 MB;
-// read whole, each one held the window's thread for 10-15 ms, much of it waiting for the server
-// to write the reply. A part this size arrives and is appended in a fraction of a millisecond,
-// and stays under malloc's threshold for mapping fresh pages.
-constexpr uint32_t partBytes = 64 * 1024;
 
 } // namespace
 
@@ -33,376 +18,66 @@ std::unique_ptr<XcbPasteboard> XcbPasteboard::connectTo(const QString& display) 
 }
 
 std::unique_ptr<XcbPasteboard> XcbPasteboard::connectTo(const QString& display, ReadLimits limits) {
-    const QByteArray name = QFile::encodeName(display);
-    xcb_connection_t* connection = xcb_connect(display.isEmpty() ? nullptr : name.constData(), nullptr);
-    std::unique_ptr<XcbPasteboard> pasteboard(new XcbPasteboard(connection, limits));
-    if (xcb_connection_has_error(connection) || !pasteboard->setUp())
+    std::unique_ptr<XcbPasteboard> pasteboard(new XcbPasteboard());
+    XcbPasteboard* self = pasteboard.get();
+    pasteboard->m_reader =
+        XcbSelectionReader::connectTo(display, limits, [self](XcbSelectionReader::Offer offer) {
+            // Queued to this thread; an offer still queued when the pasteboard goes goes with it.
+            QMetaObject::invokeMethod(
+                self, [self, offer = std::move(offer)]() mutable { self->offered(std::move(offer)); },
+                Qt::QueuedConnection);
+        });
+    if (!pasteboard->m_reader)
         return nullptr;
+    pasteboard->m_thread.setObjectName(QStringLiteral("X11 clipboard"));
+    pasteboard->m_reader->moveToThread(&pasteboard->m_thread);
+    pasteboard->m_thread.start();
+    QMetaObject::invokeMethod(pasteboard->m_reader.get(), &XcbSelectionReader::start, Qt::QueuedConnection);
     return pasteboard;
 }
 
-XcbPasteboard::XcbPasteboard(xcb_connection_t* connection, ReadLimits limits)
-    : m_connection(connection)
-    , m_limits(limits) {
-    m_limitTimer.setSingleShot(true);
-    connect(&m_limitTimer, &QTimer::timeout, this, &XcbPasteboard::timedOut);
-}
-
 XcbPasteboard::~XcbPasteboard() {
-    delete m_notifier;
-    xcb_disconnect(m_connection);
+    if (!m_reader)
+        return;
+    // Ended on its own thread, where its notifier and timer live; the reader never waits for
+    // this thread, so this cannot wait for ever.
+    XcbSelectionReader* reader = m_reader.release();
+    QMetaObject::invokeMethod(
+        reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
 }
 
-bool XcbPasteboard::setUp() {
-    m_xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
-    if (!m_xfixes || !m_xfixes->present)
-        return false;
-    // XFixes answers nothing until the client has said which version it speaks.
-    const auto version = owned(xcb_xfixes_query_version_reply(
-        m_connection, xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, 0), nullptr));
-    if (!version)
-        return false;
-
-    m_clipboard = atom("CLIPBOARD");
-    m_targets = atom("TARGETS");
-    m_incr = atom("INCR");
-    m_property = atom("FERRYWICK_CLIPBOARD");
-    if (!m_clipboard || !m_targets || !m_incr || !m_property)
-        return false;
-
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    m_window = xcb_generate_id(m_connection);
-    xcb_create_window(m_connection, 0, m_window, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    // Our own write through Qt's connection is told to us too.
-    if (!watchSelectionOwner(m_connection, m_window, m_clipboard) || xcb_connection_has_error(m_connection))
-        return false;
-
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &XcbPasteboard::dispatchEvents);
-    // Events read while waiting above sit in xcb's queue, where the notifier cannot see them.
-    QMetaObject::invokeMethod(this, &XcbPasteboard::dispatchEvents, Qt::QueuedConnection);
-    return true;
-}
-
-void XcbPasteboard::dispatchEvents() {
-    // Every read from the socket, waiting for a reply, polling for one or even flushing, moves
-    // everything that arrived into xcb's queues, where the notifier cannot see it. So this only
-    // returns once a poll for the awaited part of a property, the last read, found nothing, and
-    // no event was queued by it. An owner sending a large copy keeps the queues full, so after a
-    // few milliseconds the rest waits for the next turn of the event loop.
-    const QDeadlineTimer turn(std::chrono::milliseconds(5));
-    for (;;) {
-        xcb_flush(m_connection);
-        bool handled = false;
-        if (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-            handle(event);
-            std::free(event);
-            handled = true;
-        }
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (m_fetch && m_fetch->reading &&
-            xcb_poll_for_reply(m_connection, *m_fetch->reading, &reply, &error)) {
-            std::free(error);
-            m_fetch->reading.reset();
-            partArrived(owned(static_cast<xcb_get_property_reply_t*>(reply)));
-            handled = true;
-        } else if (!handled) {
-            if (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
-                handle(event);
-                std::free(event);
-                handled = true;
-            }
-        }
-        if (!handled || xcb_connection_has_error(m_connection))
-            break;
-        if (turn.hasExpired()) {
-            QMetaObject::invokeMethod(this, &XcbPasteboard::dispatchEvents, Qt::QueuedConnection);
-            break;
-        }
-    }
-    if (xcb_connection_has_error(m_connection)) {
-        m_notifier->setEnabled(false);
-        dropFetch();
-    }
-}
-
-void XcbPasteboard::handle(const xcb_generic_event_t* event) {
-    const uint8_t type = event->response_type & 0x7f;
-    if (type == m_xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY) {
-        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-        if (notify->selection == m_clipboard)
-            ownerChanged(notify->owner, notify->selection_timestamp);
-    } else if (type == XCB_SELECTION_NOTIFY) {
-        selectionNotified(reinterpret_cast<const xcb_selection_notify_event_t*>(event));
-    } else if (type == XCB_PROPERTY_NOTIFY) {
-        propertyNotified(reinterpret_cast<const xcb_property_notify_event_t*>(event));
-    }
-}
-
-void XcbPasteboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
-    // A fetch from the previous owner is given up: its content is gone anyway. So is the window
-    // it was asked from: that owner may go on sending INCR chunks there whenever the property
-    // is deleted, and they must not mix into the next fetch. It is only destroyed now, once the
-    // owner has lost the selection: an owner that treats the error as fatal and quits (xclip
-    // does) takes nothing from the clipboard then.
-    dropFetch();
-    if (m_requestor != XCB_NONE)
-        xcb_destroy_window(m_connection, m_requestor);
-    m_requestor = XCB_NONE;
+void XcbPasteboard::offered(XcbSelectionReader::Offer offer) {
     m_formats.clear();
     m_content.clear();
-    // What we wrote ourselves is text, and asking for it would only keep the window's thread,
-    // which serves it, from serving the program that pastes it.
-    if (owner == XCB_NONE || owner == m_ownOwner || !isWatched()) {
-        finish();
-        return;
+    // Taken out of the offer, so that the bytes handed on have no other owner.
+    if (offer.watchEpoch == m_watchEpoch && isWatched()) {
+        m_formats = std::move(offer.formats);
+        m_content = std::move(offer.content);
     }
-    m_fetch.emplace();
-    m_fetch->time = time;
-    m_fetch->plan = {m_targets};
-    m_requestor = xcb_generate_id(m_connection);
-    const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_connection, 0, m_requestor, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
-    askNext();
-}
-
-void XcbPasteboard::askNext() {
-    if (m_fetch->plan.isEmpty() || enough()) {
-        finish();
-        return;
-    }
-    m_fetch->target = m_fetch->plan.takeFirst();
-    m_fetch->incremental = false;
-    m_fetch->chunkWaiting = false;
-    m_fetch->incoming.clear();
-    xcb_convert_selection(m_connection, m_requestor, m_clipboard, m_fetch->target, m_property, m_fetch->time);
-    xcb_flush(m_connection);
-    m_limitTimer.start(m_limits.timeout);
-}
-
-void XcbPasteboard::selectionNotified(const xcb_selection_notify_event_t* event) {
-    // Answers to requests given up (an earlier owner, a stalled one) carry their own time.
-    if (!m_fetch || m_fetch->incremental || m_fetch->reading || event->requestor != m_requestor ||
-        event->selection != m_clipboard || event->target != m_fetch->target || event->time != m_fetch->time)
-        return;
-    if (event->property == XCB_NONE) {
-        askNext(); // the owner refused this format
-        return;
-    }
-    readProperty(false);
-}
-
-bool XcbPasteboard::isAtomList(xcb_atom_t type, uint8_t format) {
-    return type == XCB_ATOM_ATOM && format == 32;
-}
-
-void XcbPasteboard::propertyNotified(const xcb_property_notify_event_t* event) {
-    if (!m_fetch || event->window != m_requestor || event->atom != m_property ||
-        event->state != XCB_PROPERTY_NEW_VALUE)
-        return;
-    if (m_fetch->reading) {
-        // The read's last part deleted the property and its answer still waits in xcb's queue:
-        // the owner already put the next chunk.
-        m_fetch->chunkWaiting = true;
-        return;
-    }
-    if (m_fetch->incremental)
-        readProperty(true);
-}
-
-void XcbPasteboard::readProperty(bool piece) {
-    m_fetch->readingPiece = piece;
-    m_fetch->readOffset = 0;
-    m_fetch->readBytes = 0;
-    m_fetch->readType = XCB_NONE;
-    m_fetch->readFormat = 0;
-    if (!piece)
-        m_fetch->incoming.clear();
-    askPart();
-}
-
-void XcbPasteboard::askPart() {
-    // Deleted by the part that leaves nothing after it, and only by that one.
-    m_fetch->reading = xcb_get_property(m_connection, 1, m_requestor, m_property, XCB_GET_PROPERTY_TYPE_ANY,
-                                        m_fetch->readOffset, partBytes / 4)
-                           .sequence;
-    xcb_flush(m_connection);
-}
-
-void XcbPasteboard::partArrived(XcbReply<xcb_get_property_reply_t> reply) {
-    const qsizetype room = m_limits.maxBytes - m_fetch->bytes - m_fetch->incoming.size();
-    const int length = reply ? xcb_get_property_value_length(reply.get()) : 0;
-    if (!reply || qsizetype(length) + qsizetype(reply->bytes_after) > room) {
-        // Left undeleted when too large; remove it so the next answer starts clean. The rest of
-        // an INCR transfer is not waited for.
-        xcb_delete_property(m_connection, m_requestor, m_property);
-        askNext();
-        return;
-    }
-    if (m_fetch->readBytes == 0) {
-        m_fetch->readType = reply->type;
-        m_fetch->readFormat = reply->format;
-        // The whole property is known now: room for it at once, rather than growing by steps.
-        if (!m_fetch->readingPiece)
-            m_fetch->incoming.reserve(qsizetype(length) + qsizetype(reply->bytes_after));
-    }
-    appendPiece(m_fetch->incoming, static_cast<const char*>(xcb_get_property_value(reply.get())), length);
-    m_fetch->readBytes += length;
-    if (reply->bytes_after > 0) {
-        m_fetch->readOffset += uint32_t(length / 4);
-        m_limitTimer.start(m_limits.timeout);
-        askPart();
-        return;
-    }
-    if (m_fetch->readingPiece)
-        pieceRead();
-    else
-        answerRead();
-}
-
-void XcbPasteboard::answerRead() {
-    if (m_fetch->readType == m_incr) {
-        // The owner sends the data in chunks, one per deletion of the property. Their total is
-        // not known (an owner announces a lower bound at most), so room for all that is left
-        // under the cap is taken at once: a block this large is mapped afresh, only the pages
-        // the chunks fill are ever touched, and it never grows. Growing by steps copied up to
-        // 16 MB in one handler (25-35 ms measured) where malloc had served the smaller block
-        // from its heap, as glibc does up to 32 MB once large blocks were freed.
-        m_fetch->incoming = QByteArray();
-        m_fetch->incoming.reserve(m_limits.maxBytes - m_fetch->bytes);
-        m_fetch->incremental = true;
-        m_limitTimer.start(m_limits.timeout);
-        if (std::exchange(m_fetch->chunkWaiting, false))
-            readProperty(true);
-        return;
-    }
-    const QByteArray whole = std::exchange(m_fetch->incoming, {});
-    if (m_fetch->target != m_targets)
-        targetArrived(whole);
-    else if (isAtomList(m_fetch->readType, m_fetch->readFormat))
-        targetsArrived(whole);
-    else
-        finish(); // not a list of formats: nothing to ask for
-}
-
-void XcbPasteboard::pieceRead() {
-    if (m_fetch->readBytes > 0) {
-        m_fetch->incomingIsAtoms = isAtomList(m_fetch->readType, m_fetch->readFormat);
-        m_limitTimer.start(m_limits.timeout);
-        if (std::exchange(m_fetch->chunkWaiting, false))
-            readProperty(true);
-        return;
-    }
-    // An empty chunk ends the transfer.
-    m_fetch->incremental = false;
-    const QByteArray whole = std::exchange(m_fetch->incoming, {});
-    if (m_fetch->target != m_targets)
-        targetArrived(whole);
-    else if (m_fetch->incomingIsAtoms)
-        targetsArrived(whole);
-    else
-        finish();
-}
-
-void XcbPasteboard::targetsArrived(const QByteArray& atoms) {
-    const auto* list = reinterpret_cast<const xcb_atom_t*>(atoms.constData());
-    // Real owners offer a few dozen formats; a list of thousands is not worth a name each.
-    const qsizetype count = std::min(atoms.size() / qsizetype(sizeof(xcb_atom_t)), maxTargets);
-    nameAtoms(QList<xcb_atom_t>(list, list + count));
-    QHash<QString, xcb_atom_t> byName;
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString name = atomName(list[i]);
-        if (!name.isEmpty() && !byName.contains(name)) {
-            byName.insert(name, list[i]);
-            m_formats.append(name);
-        }
-    }
-    QList<xcb_atom_t> plan;
-    for (const QString& format : imageFetchPlan(m_formats))
-        plan.append(byName.value(format));
-    m_fetch->plan = plan;
-    askNext();
-}
-
-void XcbPasteboard::targetArrived(const QByteArray& bytes) {
-    m_fetch->got.insert(atomName(m_fetch->target), bytes);
-    m_fetch->bytes += bytes.size();
-    askNext();
-}
-
-bool XcbPasteboard::enough() const {
-    return holdsUsableImage(m_fetch->got);
-}
-
-void XcbPasteboard::finish() {
-    if (m_fetch)
-        m_content = std::exchange(m_fetch->got, {});
-    dropFetch();
     ++m_changeCount;
     emit changed();
 }
 
-void XcbPasteboard::watchedChanged() {
-    if (isWatched())
-        return;
-    // A fetch under way is abandoned: its answer would only be thrown away.
-    dropFetch();
-    release();
+bool XcbPasteboard::isFetching() const {
+    return m_reader->isFetching();
 }
 
-void XcbPasteboard::dropFetch() {
-    m_limitTimer.stop();
-    if (m_fetch && m_fetch->reading)
-        xcb_discard_reply(m_connection, *m_fetch->reading);
-    m_fetch.reset();
+qsizetype XcbPasteboard::bytesFetched() const {
+    return m_reader->bytesFetched();
+}
+
+void XcbPasteboard::watchedChanged() {
+    m_reader->setWatched(isWatched(), ++m_watchEpoch);
+    if (!isWatched())
+        release();
 }
 
 void XcbPasteboard::release() {
     m_formats.clear();
     m_content.clear();
     m_content.squeeze();
-}
-
-void XcbPasteboard::timedOut() {
-    // The owner stalled: it is not asked for anything more; what arrived so far counts.
-    if (m_fetch)
-        finish();
-}
-
-xcb_atom_t XcbPasteboard::atom(const char* name) const {
-    return internAtom(m_connection, name);
-}
-
-void XcbPasteboard::nameAtoms(const QList<xcb_atom_t>& atoms) const {
-    // All requests first, then all replies: one round trip to the server, not one per atom.
-    QList<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
-    for (const xcb_atom_t atom : atoms) {
-        if (atom != XCB_NONE && !m_atomNames.contains(atom) &&
-            std::none_of(asked.cbegin(), asked.cend(), [atom](const auto& a) { return a.first == atom; }))
-            asked.append({atom, xcb_get_atom_name(m_connection, atom)});
-    }
-    for (const auto& [atom, cookie] : asked) {
-        const auto reply = owned(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
-        m_atomNames.insert(atom, reply ? QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
-                                                             xcb_get_atom_name_name_length(reply.get()))
-                                       : QString());
-    }
-}
-
-QString XcbPasteboard::atomName(xcb_atom_t atom) const {
-    if (const auto known = m_atomNames.constFind(atom); known != m_atomNames.cend())
-        return *known;
-    const auto reply =
-        owned(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr));
-    QString name;
-    if (reply)
-        name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
-                                   xcb_get_atom_name_name_length(reply.get()));
-    m_atomNames.insert(atom, name);
-    return name;
 }
 
 qint64 XcbPasteboard::changeCount() const {
@@ -428,16 +103,15 @@ QStringList XcbPasteboard::imageFilePaths() const {
 }
 
 bool XcbPasteboard::writeText(const QString& text) {
+    // Until the reader knows the window Qt serves the clipboard from, it holds back the owner
+    // change this write makes, so that our own write is not fetched back.
+    const bool firstWrite = !m_reader->knowsOwnOwner();
+    if (firstWrite)
+        m_reader->ownWriteStarting();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(text, QClipboard::Clipboard);
     const bool owns = clipboard->ownsClipboard();
-    if (owns && m_ownOwner == XCB_NONE) {
-        // The window Qt serves the clipboard from, the same for all its writes, so that our own
-        // writes are not fetched back.
-        const auto reply = owned(xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
-        if (reply)
-            m_ownOwner = reply->owner;
-    }
+    if (firstWrite)
+        m_reader->ownWriteDone(owns);
     return owns;
 }
