@@ -80,7 +80,10 @@ void ClipboardWatcher::tick() {
             const ClipboardImage taken = std::exchange(image, {});
             try {
                 QByteArray png = ImageSource::pngData(taken);
-                QString sha256 = ImageSource::hash(png);
+                // PNG bytes come back as they were copied; their hash may be known already.
+                QString sha256 = !taken.pngSha256.isEmpty() && png.isSharedWith(taken.png)
+                                     ? taken.pngSha256
+                                     : ImageSource::hash(png);
                 return Converted{std::move(png), std::move(sha256)};
             } catch (const ImageSourceError&) {
                 // An unreadable image is skipped; the same change is not looked at again.

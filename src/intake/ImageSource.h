@@ -18,6 +18,7 @@ class Pasteboard;
 // source counts, in this order.
 struct ClipboardImage {
     QByteArray png;
+    QString pngSha256; // of png, when the pasteboard worked it out as the bytes arrived
     QString filePath;
     QByteArray tiff;
     QByteArray other; // in a format QImageReader recognises by its header

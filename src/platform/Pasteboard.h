@@ -40,6 +40,9 @@ public:
 
     // The bytes offered as image/png, or empty when there are none.
     virtual QByteArray pngData() const = 0;
+    // The SHA-256 of pngData() as 64 lower-case hexadecimal digits, where the reader worked it
+    // out while the bytes arrived; empty otherwise.
+    virtual QString pngSha256() const { return {}; }
     // The bytes offered as image/tiff, or empty when there are none.
     virtual QByteArray tiffData() const = 0;
     // The bytes of the first other offered image format whose header reads as an image, left

@@ -141,7 +141,8 @@ private slots:
     }
 
     // Every length around the block and padding edges, and a screenshot-sized input, against
-    // Qt's own digest (on a processor without SHA instructions both are Qt's).
+    // Qt's own digest (on a processor without SHA instructions both are Qt's); the same bytes
+    // given in pieces, of sizes that leave blocks unfinished, cross them or fill them exactly.
     void hashMatchesQtAtEveryLength() {
         QByteArray data(2 * 1024 * 1024 + 77, Qt::Uninitialized);
         quint32 seed = 12345;
@@ -155,7 +156,14 @@ private slots:
         lengths << 4095 << 4096 << 65536 + 55 << data.size();
         for (const qsizetype length : std::as_const(lengths)) {
             const QByteArray part = data.left(length);
-            QCOMPARE(Sha256::digest(part), QCryptographicHash::hash(part, QCryptographicHash::Sha256));
+            const QByteArray expected = QCryptographicHash::hash(part, QCryptographicHash::Sha256);
+            QCOMPARE(Sha256::digest(part), expected);
+            for (const qsizetype piece : {1, 63, 64, 65, 4096 + 3}) {
+                Sha256::Stream stream;
+                for (qsizetype at = 0; at < part.size(); at += piece)
+                    stream.add(part.constData() + at, std::min(piece, part.size() - at));
+                QCOMPARE(stream.digest(), expected);
+            }
         }
         qInfo("SHA instructions %s", Sha256::isAccelerated() ? "used" : "not available");
     }

@@ -99,9 +99,11 @@ private slots:
         if (expectedPng.isEmpty())
             return;
         const QByteArray png = ImageSource::clipboardPNGData(*pasteboard);
-        if (mimeType == QLatin1String("image/png"))
+        if (mimeType == QLatin1String("image/png")) {
             QCOMPARE(ImageSource::hash(png), ImageSource::hash(expectedPng));
-        else
+            // Worked out as the parts and chunks arrived.
+            QCOMPARE(pasteboard->pngSha256(), ImageSource::hash(expectedPng));
+        } else
             QCOMPARE(normalized(QImage::fromData(png, "png")), normalized(sampleImage()));
     }
 

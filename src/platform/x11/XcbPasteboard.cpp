@@ -51,10 +51,12 @@ XcbPasteboard::~XcbPasteboard() {
 void XcbPasteboard::offered(XcbSelectionReader::Offer offer) {
     m_formats.clear();
     m_content.clear();
+    m_pngSha256.clear();
     // Taken out of the offer, so that the bytes handed on have no other owner.
     if (offer.watchEpoch == m_watchEpoch && isWatched()) {
         m_formats = std::move(offer.formats);
         m_content = std::move(offer.content);
+        m_pngSha256 = offer.pngSha256;
     }
     ++m_changeCount;
     emit changed();
@@ -78,6 +80,7 @@ void XcbPasteboard::release() {
     m_formats.clear();
     m_content.clear();
     m_content.squeeze();
+    m_pngSha256.clear();
 }
 
 qint64 XcbPasteboard::changeCount() const {
@@ -86,6 +89,10 @@ qint64 XcbPasteboard::changeCount() const {
 
 QByteArray XcbPasteboard::pngData() const {
     return m_content.value(pngMime);
+}
+
+QString XcbPasteboard::pngSha256() const {
+    return m_pngSha256;
 }
 
 QByteArray XcbPasteboard::tiffData() const {

@@ -28,6 +28,7 @@ public:
 
     qint64 changeCount() const override;
     QByteArray pngData() const override;
+    QString pngSha256() const override;
     QByteArray tiffData() const override;
     QByteArray otherImageData() const override;
     QStringList imageFilePaths() const override;
@@ -54,4 +55,5 @@ private:
     qint64 m_changeCount = 0;
     QStringList m_formats;
     QHash<QString, QByteArray> m_content;
+    QString m_pngSha256;
 };

@@ -67,7 +67,8 @@ bool XcbSelectionReader::setUp() {
     m_targets = atom("TARGETS");
     m_incr = atom("INCR");
     m_property = atom("FERRYWICK_CLIPBOARD");
-    if (!m_clipboard || !m_targets || !m_incr || !m_property)
+    m_png = atom("image/png");
+    if (!m_clipboard || !m_targets || !m_incr || !m_property || !m_png)
         return false;
 
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
@@ -224,6 +225,9 @@ void XcbSelectionReader::askNext() {
     m_fetch->incremental = false;
     m_fetch->chunkWaiting = false;
     m_fetch->incoming.clear();
+    m_fetch->pngHash.reset();
+    if (m_fetch->target == m_png)
+        m_fetch->pngHash.emplace();
     xcb_convert_selection(m_connection, m_requestor, m_clipboard, m_fetch->target, m_property, m_fetch->time);
     xcb_flush(m_connection);
     m_limitTimer->start(m_limits.timeout);
@@ -295,8 +299,11 @@ void XcbSelectionReader::partArrived(XcbReply<xcb_get_property_reply_t> reply) {
         if (!m_fetch->readingPiece)
             m_fetch->incoming.reserve(qsizetype(length) + qsizetype(reply->bytes_after));
     }
-    Pasteboard::appendPiece(m_fetch->incoming, static_cast<const char*>(xcb_get_property_value(reply.get())),
-                            length);
+    const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    Pasteboard::appendPiece(m_fetch->incoming, value, length);
+    // Hashed while the next part or chunk is on its way; not the INCR answer, only the data.
+    if (m_fetch->pngHash && m_fetch->readType != m_incr)
+        m_fetch->pngHash->add(value, length);
     m_fetch->readBytes += length;
     updateProgress();
     if (reply->bytes_after > 0) {
@@ -383,6 +390,9 @@ void XcbSelectionReader::targetsArrived(const QByteArray& atoms) {
 }
 
 void XcbSelectionReader::targetArrived(const QByteArray& bytes) {
+    if (m_fetch->pngHash && !bytes.isEmpty())
+        m_fetch->pngSha256 = QString::fromLatin1(m_fetch->pngHash->digest().toHex());
+    m_fetch->pngHash.reset();
     m_fetch->got.insert(atomName(m_fetch->target), bytes);
     m_fetch->bytes += bytes.size();
     askNext();
@@ -398,6 +408,7 @@ void XcbSelectionReader::finish() {
     if (m_fetch) {
         offer.formats = std::exchange(m_fetch->formats, {});
         offer.content = std::exchange(m_fetch->got, {});
+        offer.pngSha256 = m_fetch->pngSha256;
     }
     dropFetch();
     m_onOffer(std::move(offer));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pasteboard.h"
+#include "Sha256.h"
 #include "XcbSupport.h"
 
 #include <QHash>
@@ -37,6 +38,7 @@ public:
         quint64 watchEpoch = 0; // the epoch the owner was looked at in, see setWatched()
         QStringList formats;    // all the owner offered, by name
         QHash<QString, QByteArray> content;
+        QString pngSha256; // of content's image/png, when there is one
     };
 
     // Connects to the X display (empty: $DISPLAY) and asks to be told of new owners. nullptr when
@@ -74,6 +76,8 @@ private:
         bool incomingIsAtoms = false;   // the chunks are typed ATOM, format 32
         QHash<QString, QByteArray> got; // what arrived, by MIME type
         qsizetype bytes = 0;
+        std::optional<Sha256::Stream> pngHash; // of the image/png being read
+        QString pngSha256;                     // of the image/png that arrived
 
         // The property being read, a part per request (see readProperty()).
         std::optional<unsigned int> reading; // the request whose answer is awaited
@@ -136,6 +140,7 @@ private:
     xcb_atom_t m_targets = XCB_NONE;
     xcb_atom_t m_incr = XCB_NONE;
     xcb_atom_t m_property = XCB_NONE;
+    xcb_atom_t m_png = XCB_NONE;
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_limitTimer;
     mutable QHash<xcb_atom_t, QString> m_atomNames;

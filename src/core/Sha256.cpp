@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,9 @@
 #endif
 
 namespace {
+
+constexpr std::array<uint32_t, 8> initialState{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
 #ifdef FERRYWICK_SHA_INSTRUCTIONS
 
@@ -89,26 +93,31 @@ __attribute__((target("sha,ssse3,sse4.1"))) void compress(std::array<uint32_t, 8
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data() + 4), hgfe);
 }
 
-QByteArray acceleratedDigest(const QByteArray& data) {
-    std::array<uint32_t, 8> state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                  0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
-    const qsizetype whole = data.size() / 64;
-    compress(state, bytes, whole);
-
-    // The rest, the 0x80 that ends the message and its length in bits: one block or two.
+// The 0x80 that ends the message and its length in bits after the rest of a block: one block or
+// two.
+void compressTail(std::array<uint32_t, 8>& state, const uchar* rest, qsizetype restSize, quint64 total) {
     std::array<uchar, 128> tail{};
-    const qsizetype rest = data.size() - whole * 64;
-    std::memcpy(tail.data(), bytes + whole * 64, size_t(rest));
-    tail[size_t(rest)] = 0x80;
-    const qsizetype tailBlocks = rest < 56 ? 1 : 2;
-    qToBigEndian(quint64(data.size()) * 8, tail.data() + tailBlocks * 64 - 8);
+    std::memcpy(tail.data(), rest, size_t(restSize));
+    tail[size_t(restSize)] = 0x80;
+    const qsizetype tailBlocks = restSize < 56 ? 1 : 2;
+    qToBigEndian(total * 8, tail.data() + tailBlocks * 64 - 8);
     compress(state, tail.data(), tailBlocks);
+}
 
+QByteArray digestOf(const std::array<uint32_t, 8>& state) {
     QByteArray digest(32, Qt::Uninitialized);
     for (int i = 0; i < 8; ++i)
         qToBigEndian(state[size_t(i)], digest.data() + 4 * i);
     return digest;
+}
+
+QByteArray acceleratedDigest(const QByteArray& data) {
+    std::array<uint32_t, 8> state = initialState;
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype whole = data.size() / 64;
+    compress(state, bytes, whole);
+    compressTail(state, bytes + whole * 64, data.size() - whole * 64, quint64(data.size()));
+    return digestOf(state);
 }
 
 #endif
@@ -130,4 +139,47 @@ QByteArray Sha256::digest(const QByteArray& data) {
         return acceleratedDigest(data);
 #endif
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
+
+Sha256::Stream::Stream()
+    : m_state(initialState) {
+    if (!isAccelerated())
+        m_portable.emplace(QCryptographicHash::Sha256);
+}
+
+void Sha256::Stream::add(const char* data, qsizetype size) {
+    if (m_portable) {
+        m_portable->addData(QByteArrayView(data, size));
+        return;
+    }
+#ifdef FERRYWICK_SHA_INSTRUCTIONS
+    const auto* bytes = reinterpret_cast<const uchar*>(data);
+    m_total += quint64(size);
+    if (m_blockSize > 0) {
+        const qsizetype taken = std::min(size, qsizetype(64) - m_blockSize);
+        std::memcpy(m_block.data() + m_blockSize, bytes, size_t(taken));
+        m_blockSize += taken;
+        bytes += taken;
+        size -= taken;
+        if (m_blockSize < 64)
+            return;
+        compress(m_state, m_block.data(), 1);
+        m_blockSize = 0;
+    }
+    const qsizetype whole = size / 64;
+    compress(m_state, bytes, whole);
+    m_blockSize = size - whole * 64;
+    std::memcpy(m_block.data(), bytes + whole * 64, size_t(m_blockSize));
+#endif
+}
+
+QByteArray Sha256::Stream::digest() {
+    if (m_portable)
+        return m_portable->result();
+#ifdef FERRYWICK_SHA_INSTRUCTIONS
+    compressTail(m_state, m_block.data(), m_blockSize, m_total);
+    return digestOf(m_state);
+#else
+    return {};
+#endif
 }
