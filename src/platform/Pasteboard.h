@@ -74,12 +74,11 @@ public:
     // Helpers for the readers that fetch another program's offer themselves, on any thread.
 
     // Appends a piece of a copy that arrives in pieces. The buffer grows in place, in doubling
-    // steps: growing by copying would touch every page of tens of megabytes again, on the
-    // window's thread.
+    // steps: growing by copying would touch every page of tens of megabytes again.
     static void appendPiece(QByteArray& into, const char* data, qsizetype size);
 
-    // Of the offered formats, those that can give the image, in the order it is taken from them: PNG, a list
-    // of files, TIFF, then other formats Qt decodes.
+    // Of the offered formats, those that can give the image, in the order it is taken from them:
+    // PNG, a list of files, TIFF, then other formats Qt decodes.
     static QStringList imageFetchPlan(const QStringList& offered);
     // Whether fetched (bytes by MIME type) already holds a usable image, so nothing further
     // need be asked for. Only headers are looked at, and only the first image file is opened.

@@ -22,7 +22,8 @@ std::unique_ptr<XcbPasteboard> XcbPasteboard::connectTo(const QString& display, 
     XcbPasteboard* self = pasteboard.get();
     pasteboard->m_reader =
         XcbSelectionReader::connectTo(display, limits, [self](XcbSelectionReader::Offer offer) {
-            // Queued to this thread; an offer still queued when the pasteboard goes goes with it.
+            // Queued to the pasteboard's thread; one still queued when the pasteboard is destroyed
+            // is dropped with it.
             QMetaObject::invokeMethod(
                 self, [self, offer = std::move(offer)]() mutable { self->offered(std::move(offer)); },
                 Qt::QueuedConnection);
