@@ -320,13 +320,12 @@ void XcbSelectionReader::partArrived(XcbReply<xcb_get_property_reply_t> reply) {
 
 void XcbSelectionReader::answerRead() {
     if (m_fetch->readType == m_incr) {
-        // The owner sends the data in chunks, one per deletion of the property, and announces a
-        // lower bound of their total (xclip announces the whole size): room for that much, under
-        // the cap, is taken at once. A block of all the cap allows would be mapped afresh for
-        // every copy, each page the chunks touch faulted in (2.5-3 ms for each of a
-        // screenshot's larger chunks); a block of the copy's size comes from malloc's heap,
-        // already in memory. Past the announced size the buffer grows by doubling, on this
-        // thread alone.
+        // The owner sends the data in chunks, one per deletion of the property, and may announce
+        // a lower bound of their total (xclip announces none): room for that much, under the
+        // cap, is taken at once, and past it the buffer grows by doubling, on this thread alone.
+        // Taking room for all the cap allows mapped a block afresh for every copy and faulted in
+        // each page the chunks touched: 2.5-3 ms for each 1 MB chunk of a screenshot, where
+        // growing in malloc's heap, already in memory, costs a copy of a fraction of that.
         const QByteArray announced = std::exchange(m_fetch->incoming, {});
         qsizetype lowerBound = 0;
         if (m_fetch->readFormat == 32 && announced.size() >= qsizetype(sizeof(uint32_t))) {
