@@ -32,17 +32,22 @@ namespace {
 constexpr int warmUpCopies = 2;
 
 // Runs the event loop until `done` holds, checked at each clipboard change; false after timeoutMs.
+// Once it holds it is not asked again: each ask may read the clipboard, and that read would be
+// counted in the figure (or, for the floor, replace the read that was timed).
 bool waitForClipboard(const std::function<bool()>& done, int timeoutMs) {
     if (done())
         return true;
+    bool held = false;
     QEventLoop loop;
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &loop, [&] {
-        if (done())
+        if (!held && done()) {
+            held = true;
             loop.quit();
+        }
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
-    return done();
+    return held;
 }
 
 QString clipboardText() {
@@ -252,11 +257,13 @@ int run(const QString& programPath) {
         double readMs = 0;
         waitForClipboard(
             [&] {
+                // Timed from the change, as the program's copy is: asking the owner what it
+                // offers is part of reading the image off the clipboard.
+                QElapsedTimer timer;
+                timer.start();
                 const QMimeData* data = QGuiApplication::clipboard()->mimeData();
                 if (!data || !data->hasFormat(QStringLiteral("image/png")))
                     return false;
-                QElapsedTimer timer;
-                timer.start();
                 read = data->data(QStringLiteral("image/png"));
                 readMs = millisecondsSince(timer);
                 return true;

@@ -210,6 +210,7 @@ QCoro::Task<SftpSession::Run> SftpSession::send(QList<QByteArray> groups, Progre
     QElapsedTimer quiet;
     quiet.start();
     std::optional<quint64> moved;
+    bool waited = false;
     const qint64 stallMs = milliseconds(stallSeconds);
     const qint64 groupLimitMs = milliseconds(groupTimeoutSeconds);
 
@@ -241,9 +242,13 @@ QCoro::Task<SftpSession::Run> SftpSession::send(QList<QByteArray> groups, Progre
             break;
         }
 
-        if (const auto now = ProcessActivity::bytesMoved(process->processId()); now != moved) {
-            moved = now;
-            quiet.restart();
+        // Not on the first pass: the script is still in QProcess's buffer until the event loop
+        // runs, and sampling the process first would only hold it back.
+        if (waited) {
+            if (const auto now = ProcessActivity::bytesMoved(process->processId()); now != moved) {
+                moved = now;
+                quiet.restart();
+            }
         }
         if (timedGroup != run.groupsDone) {
             timedGroup = run.groupsDone;
@@ -259,6 +264,7 @@ QCoro::Task<SftpSession::Run> SftpSession::send(QList<QByteArray> groups, Progre
         }
         const int wait = int(std::min(std::min(groupLeft, stallLeft), qint64(activityTickMs)));
         co_await ProgressAwaiter(process, wait);
+        waited = true;
     }
 
     run.errors = decoded(errors);
