@@ -67,6 +67,21 @@ void ClipboardWatcher::tick() {
     if (!image)
         return;
 
+    // A PNG whose digest came with it needs no work on the conversion thread: it is handed on
+    // now, unless an earlier copy is still being converted, which must go first.
+    if (m_converting == 0 && !image->png.isEmpty() && !image->pngSha256.isEmpty()) {
+        std::optional<Converted> converted;
+        try {
+            converted = Converted{ImageSource::pngData(*image), image->pngSha256};
+        } catch (const ImageSourceError&) {
+            return;
+        }
+        image.reset();
+        ++m_converting;
+        convertedOne(std::move(converted), m_generation);
+        return;
+    }
+
     auto* conversion = new QFutureWatcher<std::optional<Converted>>(this);
     const quint64 generation = m_generation;
     connect(conversion, &QFutureWatcherBase::finished, this, [this, conversion, generation] {

@@ -229,7 +229,8 @@ private slots:
         pb.tiff = tiff(QSize(3000, 2000));
         pb.bump();
         deliverNotifications();
-        pb.copyPng(png(Qt::blue));
+        // Its digest came with it, which spares it the conversion thread, but not the wait.
+        pb.copyPng(png(Qt::blue), ImageSource::hash(png(Qt::blue)));
         deliverNotifications(watcher);
         QCOMPARE(received.size(), 2);
         QCOMPARE(QImage::fromData(received.first(), "png").size(), QSize(3000, 2000));
@@ -243,6 +244,21 @@ private slots:
         watcher.stop();
         deliverNotifications(watcher);
         QCOMPARE(received.size(), 2);
+    }
+
+    // The reader's digest is taken as it came, and the image handed on at the tick itself; bytes
+    // that are no PNG are still refused.
+    void pngWithItsDigestIsHandedOnAtTheTick() {
+        FakePasteboard pb;
+        QList<QString> digests;
+        ClipboardWatcher watcher(pb, [&](QByteArray, QString sha256) { digests.append(sha256); });
+        watcher.start();
+        pb.copyPng(QByteArrayLiteral("not a png"), QStringLiteral("digest-0"));
+        deliverNotifications();
+        pb.copyPng(png(Qt::red), QStringLiteral("digest-1"));
+        deliverNotifications();
+        QVERIFY(!watcher.isConverting());
+        QCOMPARE(digests, QList<QString>{QStringLiteral("digest-1")});
     }
 
     void restartForgetsNothingButSkipsCurrentContent() {

@@ -9,6 +9,7 @@ class FakePasteboard final : public Pasteboard {
 public:
     qint64 changeCount() const override { return count; }
     QByteArray pngData() const override { return noted(png); }
+    QString pngSha256() const override { return noted(pngDigest); }
     QByteArray tiffData() const override { return noted(tiff); }
     QByteArray otherImageData() const override { return noted(other); }
     QStringList imageFilePaths() const override { return noted(imageFiles); }
@@ -25,15 +26,18 @@ public:
 
     void clear() {
         png.clear();
+        pngDigest.clear();
         tiff.clear();
         other.clear();
         imageFiles.clear();
         text.clear();
     }
-    // Replaces the content by PNG bytes and announces it.
-    void copyPng(const QByteArray& bytes) {
+    // Replaces the content by PNG bytes and announces it; with the digest a reader worked out as
+    // the bytes arrived, when given.
+    void copyPng(const QByteArray& bytes, const QString& digest = {}) {
         clear();
         png = bytes;
+        pngDigest = digest;
         bump();
     }
     void copyText(const QString& value) { writeText(value); }
@@ -55,6 +59,7 @@ public:
     // Like a compositor that is gone or ignores a client without focus.
     bool refusesWrites = false;
     QByteArray png;
+    QString pngDigest;
     QByteArray tiff;
     QByteArray other; // an encoded image in another format
     QStringList imageFiles;
