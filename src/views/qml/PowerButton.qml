@@ -30,10 +30,12 @@ HoverCardButton {
             scale: control.isPowerHovered ? 1.05 : 1
             Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
 
-            Shadow {
-                anchors.fill: parent
-                cornerRadius: width / 2
-                hollow: true
+            RingGlow {
+                x: -reach
+                y: -reach
+                width: disc.width + 2 * reach
+                height: disc.height + 2 * reach
+                cornerRadius: disc.width / 2
                 color: control.borderColor
                 strength: control.isPowerHovered ? 0.38 : 0.24
                 blur: control.isPowerHovered ? 32 : 24
