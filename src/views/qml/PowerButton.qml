@@ -52,13 +52,17 @@ HoverCardButton {
                 Behavior on border.color { ColorAnimation { duration: Theme.phaseDuration } }
             }
         }
-        BusyIndicator {
+        // Made only while a connection is tried: most of the time the button shows its symbol,
+        // and the spinner's type and style are then not even loaded.
+        Loader {
             anchors.centerIn: parent
-            width: 60
-            height: 60
-            running: control.appState.isConnecting
-            visible: running
-            palette.dark: "white"
+            active: control.appState.isConnecting
+            sourceComponent: BusyIndicator {
+                width: 60
+                height: 60
+                running: true
+                palette.dark: "white"
+            }
         }
         IconText {
             anchors.centerIn: parent
