@@ -52,17 +52,11 @@ HoverCardButton {
                 Behavior on border.color { ColorAnimation { duration: Theme.phaseDuration } }
             }
         }
-        // Made only while a connection is tried: most of the time the button shows its symbol,
-        // and the spinner's type and style are then not even loaded.
+        // Made only while a connection is tried: most of the time the button shows its symbol.
         Loader {
             anchors.centerIn: parent
             active: control.appState.isConnecting
-            sourceComponent: BusyIndicator {
-                width: 60
-                height: 60
-                running: true
-                palette.dark: "white"
-            }
+            source: "ConnectingSpinner.qml"
         }
         IconText {
             anchors.centerIn: parent
