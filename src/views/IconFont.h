@@ -9,7 +9,8 @@
 // A font added to the database after text was laid out makes Qt drop every font it has opened
 // and lay out all text of every window again; so the program makes the font known once,
 // before its window exists, and the views only read the family. A system that has the family
-// already (the Debian package's own copy) gets nothing added.
+// already (the Debian package's own copy) gets the package's TrueType file added, so that it is
+// drawn from rather than the package's compressed copies.
 class IconFont : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -25,6 +25,9 @@ AbstractButton {
         radius: control.cornerRadius
         color: "white"
         opacity: control.hovered ? 0.045 : 0
+        // Not drawn at all while it cannot be seen: the software renderer would otherwise
+        // keep a pixmap of its rounded corners for every card.
+        visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: Theme.hoverDuration; easing.type: Easing.InOutQuad } }
     }
     FocusRing {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Ferrywick.Views
 
 // The main window; the application hands it the state, the updater and its version.

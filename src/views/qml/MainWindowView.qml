@@ -153,14 +153,26 @@ FocusScope {
         item.outcomePosted.connect(root.showHostsOutcome);
     }
 
-    FirstSuccessToast {
-        objectName: "firstSuccessToast"
+    // The notice is made at the first success it tells of: most starts never show it.
+    Loader {
+        id: toastLoader
+        readonly property bool wanted: root.appState.showFirstSuccess
         anchors.right: parent.right
         anchors.rightMargin: 22
-        y: shown ? 22 : -height
-        Behavior on y { NumberAnimation { duration: Theme.panelDuration; easing.type: Easing.OutCubic } }
-        phase: root.phase
-        shown: root.appState.showFirstSuccess
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: active = wanted
+        // The component reaches the view through its ids, which qmllint of Qt 6.4 flags.
+        // qmllint disable unqualified
+        sourceComponent: FirstSuccessToast {
+            objectName: "firstSuccessToast"
+            y: shown ? 22 : -height
+            Behavior on y { NumberAnimation { duration: Theme.panelDuration; easing.type: Easing.OutCubic } }
+            phase: root.phase
+        }
+        // qmllint enable unqualified
+        // Made hidden and then bound, so that it slides in.
+        onLoaded: item.shown = Qt.binding(() => toastLoader.wanted)
     }
 
     SidePanelLayer {

@@ -30,10 +30,12 @@ HoverCardButton {
             scale: control.isPowerHovered ? 1.05 : 1
             Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
 
-            Shadow {
-                anchors.fill: parent
-                cornerRadius: width / 2
-                hollow: true
+            RingGlow {
+                x: -reach
+                y: -reach
+                width: disc.width + 2 * reach
+                height: disc.height + 2 * reach
+                cornerRadius: disc.width / 2
                 color: control.borderColor
                 strength: control.isPowerHovered ? 0.38 : 0.24
                 blur: control.isPowerHovered ? 32 : 24
@@ -50,13 +52,11 @@ HoverCardButton {
                 Behavior on border.color { ColorAnimation { duration: Theme.phaseDuration } }
             }
         }
-        BusyIndicator {
+        // Made only while a connection is tried: most of the time the button shows its symbol.
+        Loader {
             anchors.centerIn: parent
-            width: 60
-            height: 60
-            running: control.appState.isConnecting
-            visible: running
-            palette.dark: "white"
+            active: control.appState.isConnecting
+            source: "ConnectingSpinner.qml"
         }
         IconText {
             anchors.centerIn: parent

@@ -36,6 +36,7 @@ set(FERRYWICK_QML_FILES
     qml/SidePanelLayer.qml
     qml/PastePage.qml
     qml/PowerButton.qml
+    qml/ConnectingSpinner.qml
     qml/StatusBlock.qml
     qml/HostCard.qml
     qml/ReadinessBadge.qml

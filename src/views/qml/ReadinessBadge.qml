@@ -36,12 +36,13 @@ Item {
         anchors.centerIn: parent
         spacing: 4
 
-        BusyIndicator {
-            visible: badge.kind === "checking"
-            running: visible
+        // Made while the check runs.
+        Loader {
+            active: badge.kind === "checking"
+            visible: active
             Layout.preferredWidth: 20
             Layout.preferredHeight: 20
-            palette.dark: "white"
+            source: "ConnectingSpinner.qml"
         }
         IconText {
             visible: badge.kind === "ready" || badge.kind === "failed"

@@ -13,9 +13,6 @@ Item {
     property real strength: 0.3
     property real offsetX: 0
     property real offsetY: 0
-    // Only the rings outside the shape: behind a translucent shape the stacked layers
-    // would otherwise tint its whole inside.
-    property bool hollow: false
     readonly property int layers: 6
     readonly property real layerAlpha: color.a * strength * 1.6 / layers
 
@@ -25,17 +22,12 @@ Item {
             required property int index
             readonly property real step: shadow.blur / shadow.layers * 0.75
             readonly property real grow: step * (index + 1)
-            // A ring covers what the stacked layers from this one outwards would cover.
-            readonly property real alpha: shadow.hollow ? 1 - Math.pow(1 - shadow.layerAlpha, shadow.layers - index)
-                                                        : shadow.layerAlpha
             x: shadow.offsetX - grow
             y: shadow.offsetY - grow
             width: shadow.width + 2 * grow
             height: shadow.height + 2 * grow
             radius: shadow.cornerRadius + grow
-            color: shadow.hollow ? "transparent" : Qt.rgba(shadow.color.r, shadow.color.g, shadow.color.b, alpha)
-            border.width: shadow.hollow ? Math.ceil(step) : 0
-            border.color: Qt.rgba(shadow.color.r, shadow.color.g, shadow.color.b, alpha)
+            color: Qt.rgba(shadow.color.r, shadow.color.g, shadow.color.b, shadow.layerAlpha)
         }
     }
 }

@@ -34,6 +34,7 @@ FocusScope {
             anchors.fill: parent
             color: "black"
             opacity: panelLayer.shown ? 0.5 : 0
+            visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: Theme.panelDuration; easing.type: Easing.OutCubic } }
         }
     }

@@ -37,15 +37,31 @@ Rectangle {
             isSelected: sidebar.appState.selectedPage === "hosts"
             onClicked: sidebar.choose("hosts")
         }
-        UpdateSidebarButton {
+        // Made when an update is first offered: most runs never show the button, and its
+        // label and symbol would each open a font of their own at start.
+        Loader {
+            id: updateButton
             objectName: "sidebarUpdate"
-            readonly property bool shown: sidebar.updater.updateAvailable
-            phase: sidebar.phase
-            visible: opacity > 0
-            opacity: shown ? 1 : 0
-            scale: shown ? (hovered ? 1.04 : 1) : 0.85
-            Behavior on opacity { NumberAnimation { duration: 320; easing.type: Easing.OutBack } }
-            onClicked: sidebar.updater.checkForUpdates()
+            readonly property bool offered: sidebar.updater.updateAvailable
+            // In the column only while it can be seen, as the button itself.
+            visible: item !== null && (item as Item).opacity > 0
+            active: false
+            onOfferedChanged: if (offered) active = true
+            Component.onCompleted: active = offered
+            // The component reaches the sidebar through its id, which qmllint of Qt 6.4 flags.
+            // qmllint disable unqualified
+            sourceComponent: UpdateSidebarButton {
+                // Made hidden and then bound, so that its first showing fades in too.
+                property bool shown: false
+                phase: sidebar.phase
+                visible: opacity > 0
+                opacity: shown ? 1 : 0
+                scale: shown ? (hovered ? 1.04 : 1) : 0.85
+                Behavior on opacity { NumberAnimation { duration: 320; easing.type: Easing.OutBack } }
+                onClicked: sidebar.updater.checkForUpdates()
+            }
+            // qmllint enable unqualified
+            onLoaded: item.shown = Qt.binding(() => updateButton.offered)
         }
         SidebarButton {
             objectName: "sidebarFeedback"
