@@ -70,12 +70,7 @@ void ClipboardWatcher::tick() {
     // A PNG whose digest came with it needs no work on the conversion thread: it is handed on
     // now, unless an earlier copy is still being converted, which must go first.
     if (m_converting == 0 && !image->png.isEmpty() && !image->pngSha256.isEmpty()) {
-        std::optional<Converted> converted;
-        try {
-            converted = Converted{ImageSource::pngData(*image), image->pngSha256};
-        } catch (const ImageSourceError&) {
-            return;
-        }
+        std::optional<Converted> converted = convert(*image);
         image.reset();
         ++m_converting;
         convertedOne(std::move(converted), m_generation);
@@ -92,19 +87,21 @@ void ClipboardWatcher::tick() {
     conversion->setFuture(
         QtConcurrent::run(&m_conversions, [image = std::move(*image)]() mutable -> std::optional<Converted> {
             // Taken out, so that the handed-on bytes have no other owner once they arrive.
-            const ClipboardImage taken = std::exchange(image, {});
-            try {
-                QByteArray png = ImageSource::pngData(taken);
-                // PNG bytes come back as they were copied; their hash may be known already.
-                QString sha256 = !taken.pngSha256.isEmpty() && png.isSharedWith(taken.png)
-                                     ? taken.pngSha256
-                                     : ImageSource::hash(png);
-                return Converted{std::move(png), std::move(sha256)};
-            } catch (const ImageSourceError&) {
-                // An unreadable image is skipped; the same change is not looked at again.
-                return std::nullopt;
-            }
+            return convert(std::exchange(image, {}));
         }));
+}
+
+std::optional<ClipboardWatcher::Converted> ClipboardWatcher::convert(const ClipboardImage& image) {
+    try {
+        QByteArray png = ImageSource::pngData(image);
+        // PNG bytes come back as they were copied; their hash may be known already.
+        QString sha256 = !image.pngSha256.isEmpty() && png.isSharedWith(image.png) ? image.pngSha256
+                                                                                   : ImageSource::hash(png);
+        return Converted{std::move(png), std::move(sha256)};
+    } catch (const ImageSourceError&) {
+        // An unreadable image is skipped; the same change is not looked at again.
+        return std::nullopt;
+    }
 }
 
 void ClipboardWatcher::convertedOne(std::optional<Converted> converted, quint64 generation) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class Pasteboard;
+struct ClipboardImage;
 
 // Hands each new clipboard image on once, as PNG bytes with their ImageSource::hash (worked out
 // here anyway, so the upload need not do it again). Whatever the clipboard holds at start() is
@@ -40,6 +41,9 @@ private:
         QString sha256;
     };
 
+    // The PNG to hand on and its digest, or nothing for an image that cannot be read. Slow but
+    // for PNG bytes whose digest came with them.
+    static std::optional<Converted> convert(const ClipboardImage& image);
     void tick();
     void convertedOne(std::optional<Converted> converted, quint64 generation);
 

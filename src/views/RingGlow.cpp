@@ -10,41 +10,36 @@ RingGlow::RingGlow(QQuickItem* parent)
     setAntialiasing(true);
 }
 
+template <typename T> void RingGlow::assign(T& member, const T& value) {
+    if (value == member)
+        return;
+    member = value;
+    emit appearanceChanged();
+    update();
+}
+
 void RingGlow::setColor(const QColor& color) {
-    if (color != m_color) {
-        m_color = color;
-        changed();
-    }
+    assign(m_color, color);
 }
 
 void RingGlow::setStrength(qreal strength) {
-    if (strength != m_strength) {
-        m_strength = strength;
-        changed();
-    }
+    assign(m_strength, strength);
 }
 
 void RingGlow::setBlur(qreal blur) {
-    if (blur != m_blur) {
-        m_blur = blur;
-        changed();
-    }
+    assign(m_blur, blur);
 }
 
 void RingGlow::setCornerRadius(qreal radius) {
-    if (radius != m_cornerRadius) {
-        m_cornerRadius = radius;
-        changed();
-    }
+    assign(m_cornerRadius, radius);
+}
+
+qreal RingGlow::step() const {
+    return m_blur / layers * 0.75;
 }
 
 qreal RingGlow::reach() const {
-    return m_blur / layers * 0.75 * layers;
-}
-
-void RingGlow::changed() {
-    emit appearanceChanged();
-    update();
+    return step() * layers;
 }
 
 void RingGlow::paint(QPainter* painter) {
@@ -52,7 +47,7 @@ void RingGlow::paint(QPainter* painter) {
     const QRectF shape = QRectF(0, 0, width(), height()).adjusted(margin, margin, -margin, -margin);
     if (shape.isEmpty())
         return;
-    const qreal step = m_blur / layers * 0.75;
+    const qreal step = this->step();
     const qreal ringWidth = std::ceil(step);
     const qreal layerAlpha = m_color.alphaF() * m_strength * 1.6 / layers;
     painter->setRenderHint(QPainter::Antialiasing);

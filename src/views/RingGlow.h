@@ -41,7 +41,10 @@ signals:
     void appearanceChanged();
 
 private:
-    void changed();
+    // The width between one ring and the next.
+    qreal step() const;
+    // Sets a property, repainting when it changed.
+    template <typename T> void assign(T& member, const T& value);
 
     QColor m_color = Qt::black;
     qreal m_strength = 0.3;
