@@ -81,9 +81,7 @@ private slots:
         QVERIFY(window != 0);
         sendWindowManagerClose(window);
         QTRY_VERIFY(visibleMainWindows().isEmpty());
-        // The icon is embedded once the tray holds a window of ours.
-        QTRY_VERIFY_WITH_TIMEOUT(!xdotool({"search", "--onlyvisible", "--classname", "ferrywick"}).isEmpty(),
-                                 10000);
+        QVERIFY(trayIconSettles());
 
         xdotool({"mousemove", "--window", tray, "16", "16", "click", "1"});
 
@@ -107,8 +105,7 @@ private slots:
         const quint32 window = waitForMainWindow().toUInt();
         QVERIFY(window != 0);
         startTrayer();
-        QTRY_VERIFY_WITH_TIMEOUT(!xdotool({"search", "--onlyvisible", "--classname", "ferrywick"}).isEmpty(),
-                                 10000);
+        QVERIFY(trayIconSettles());
         sendWindowManagerClose(window);
         QTRY_VERIFY(visibleMainWindows().isEmpty());
         // Still there: a second launch brings the same window back.
@@ -213,6 +210,22 @@ private:
         return xdotool({"search", "--onlyvisible", "--class", "trayer"}).split('\n').first();
     }
 
+    // The icon is embedded once the tray holds a window of ours. While the tray takes it in, the
+    // window is mapped, reparented and mapped again, so a sighting can be followed by a moment
+    // without one: the icon counts as there once it has been seen on every poll for 300 ms.
+    static bool trayIconSettles() {
+        QElapsedTimer seen;
+        return QTest::qWaitFor(
+            [&] {
+                if (xdotool({"search", "--onlyvisible", "--classname", "ferrywick"}).isEmpty())
+                    seen.invalidate();
+                else if (!seen.isValid())
+                    seen.start();
+                return seen.isValid() && seen.elapsed() >= 300;
+            },
+            15000);
+    }
+
     static QString ferrywickProgram() { return QStringLiteral(FERRYWICK_PROGRAM); }
 
     QProcess* launch() {
@@ -256,7 +269,8 @@ private:
     // The first main window that shows within the time, or an empty string.
     static QString waitForMainWindow(int timeoutMs = 20000) {
         QStringList windows;
-        QTest::qWaitFor(
+        // The caller checks the answer: an empty string when none showed in time.
+        (void)QTest::qWaitFor(
             [&] {
                 windows = visibleMainWindows();
                 return !windows.isEmpty();

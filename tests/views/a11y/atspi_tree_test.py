@@ -12,6 +12,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 CONTROL_ROLES = {
     pyatspi.ROLE_PUSH_BUTTON: "button",
@@ -94,8 +95,17 @@ def showing(node):
     return states.contains(pyatspi.STATE_VISIBLE) and states.contains(pyatspi.STATE_SHOWING)
 
 
-def controls(app):
-    return [node for node in walk(app) if node.getRole() in CONTROL_ROLES and showing(node)]
+def controls(app, timeout=10.0):
+    """The showing controls of one whole walk; a walk that meets an object the program has
+    just destroyed (a panel closing, a page unloading) starts again until the tree holds still."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            return [node for node in walk(app) if node.getRole() in CONTROL_ROLES and showing(node)]
+        except GLib.GError:
+            if time.monotonic() >= deadline:
+                raise
+            time.sleep(0.1)
 
 
 def button_named(app, name):
