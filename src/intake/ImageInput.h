@@ -17,11 +17,11 @@ struct ImageInput {
     QString suggestedName; // pngData
     QString sha256;        // pngData: the bytes' ImageSource::hash when already known, else empty
 
-    static ImageInput localFile(QString path) { return {Kind::localFile, std::move(path), {}, {}}; }
+    static ImageInput localFile(QString path) { return {Kind::localFile, std::move(path), {}, {}, {}}; }
     static ImageInput pngData(QByteArray bytes, QString suggestedName, QString sha256 = {}) {
         return {Kind::pngData, {}, std::move(bytes), std::move(suggestedName), std::move(sha256)};
     }
-    static ImageInput rawFile(QString path) { return {Kind::rawFile, std::move(path), {}, {}}; }
+    static ImageInput rawFile(QString path) { return {Kind::rawFile, std::move(path), {}, {}, {}}; }
 
     bool operator==(const ImageInput&) const = default;
 };

@@ -25,6 +25,9 @@ constexpr int historyLength = 100;
 // that otherwise fell into the next copy.
 constexpr int historyWriteDelayMs = 1000;
 constexpr int historySoonMs = 500;
+// Each copy in quick succession puts off the write of single uploads by historySoonMs, and a
+// copy under way puts it off too, for at most this long after the first one waiting.
+constexpr int historyLongestDelayMs = 5000;
 constexpr auto pulseDuration = std::chrono::milliseconds(1200);
 constexpr auto firstSuccessDuration = std::chrono::milliseconds(3000);
 
@@ -175,15 +178,34 @@ void AppState::addRecentUpload(const LastUpload& upload) {
     m_historyUnsaved = true;
     if (m_historyBatches == 0) {
         // A single upload: its path is on the clipboard now, and the program that pastes it is
-        // served by this thread. Showing and writing the history first kept it waiting (8 ms a
-        // copy with a full history).
-        if (!m_historyWriteTimer->isActive() || m_historyWriteTimer->remainingTime() > historySoonMs)
-            m_historyWriteTimer->start(historySoonMs);
+        // served by this thread. Showing and writing the history holds it for several
+        // milliseconds with a full history (a sync to disk among them), so copies made in quick
+        // succession share one write, after the last of them.
+        if (!m_historyUnsavedFor.isValid())
+            m_historyUnsavedFor.start();
+        m_historyWriteTimer->start(historySoonFor());
         return;
     }
     // Not restarted by later files: a long batch still shows and writes what arrived.
     if (!m_historyWriteTimer->isActive())
         m_historyWriteTimer->start(historyWriteDelayMs);
+}
+
+int AppState::historySoonFor() const {
+    const qint64 waited = m_historyUnsavedFor.isValid() ? m_historyUnsavedFor.elapsed() : 0;
+    return int(std::clamp<qint64>(historyLongestDelayMs - waited, 0, historySoonMs));
+}
+
+void AppState::historyWriteDue() {
+    if (!m_historyUnsaved)
+        return;
+    // A copy under way would wait behind the write where it needs this thread: to start its
+    // transfer, or to put its path on the clipboard and serve it.
+    if (m_historyBatches == 0 && !m_activeUploads.isEmpty() && historySoonFor() > 0) {
+        m_historyWriteTimer->start(historySoonFor());
+        return;
+    }
+    writeRecentUploads();
 }
 
 void AppState::showFirstSuccessIfNeeded(const QString& hostText) {

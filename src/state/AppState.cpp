@@ -36,10 +36,7 @@ AppState::AppState(Collaborators collaborators, QObject* parent)
     connect(this, &AppState::isConnectingChanged, this, &AppState::connectionPhaseChanged);
     m_historyWriteTimer = new QTimer(this);
     m_historyWriteTimer->setSingleShot(true);
-    connect(m_historyWriteTimer, &QTimer::timeout, this, [this] {
-        if (m_historyUnsaved)
-            writeRecentUploads();
-    });
+    connect(m_historyWriteTimer, &QTimer::timeout, this, &AppState::historyWriteDue);
 }
 
 AppState::~AppState() {
@@ -229,6 +226,7 @@ QList<LastUpload> AppState::loadRecentUploads() const {
 
 void AppState::writeRecentUploads() {
     m_historyWriteTimer->stop();
+    m_historyUnsavedFor.invalidate();
     if (m_historyUnsaved) {
         m_historyUnsaved = false;
         emit recentUploadsChanged();

@@ -13,6 +13,7 @@
 #include "Vocabulary.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -295,6 +296,9 @@ private:
     UploadedStatus::PathCopy copyPaths(const QString& text);
     UploadOutcome recordUploaded(const PendingUpload& item, const QString& host, const QString& reservation,
                                  const QString& remotePath);
+    // How long the history of single uploads may wait now, and its write when that is up.
+    int historySoonFor() const;
+    void historyWriteDue();
     UploadOutcome recordFailed(const PendingUpload& item, const QString& reservation, const QString& error,
                                const Settings& settings = {}, const QString& resolvedTarget = {});
     bool isRemotePathTaken(const QString& host, const QString& remotePath) const;
@@ -366,6 +370,8 @@ private:
     int m_historyBatches = 0;
     bool m_historyUnsaved = false;
     QTimer* m_historyWriteTimer = nullptr;
+    // Since when single uploads have waited to be shown and written.
+    QElapsedTimer m_historyUnsavedFor;
     bool m_suppressSettingsRestart = false;
     // Counts paste-mode decisions (turn on, off, host switch); a connection test
     // that finishes after a newer decision is ignored.

@@ -76,8 +76,9 @@ struct ControllerUnderTest {
         parts.notifier = std::move(recording);
         controller = std::make_unique<AppController>(std::move(parts));
         controller->launch();
+        // A test that needs the tray checks for it itself.
         if (waitForTray)
-            QTest::qWaitFor([this] { return controller->trayIcon() != nullptr; }, 10000);
+            (void)QTest::qWaitFor([this] { return controller->trayIcon() != nullptr; }, 10000);
     }
 
     QQuickWindow* window() const { return controller->mainWindow(); }

@@ -298,10 +298,12 @@ private slots:
     }
 
     // Copies in quick succession share the second the default name counts; each image must
-    // still reach the server as a file of its own.
+    // still reach the server as a file of its own. Their history is written after the last of
+    // them, whole, not once a copy in between.
     void imagesCopiedWithinOneSecondAllArrive() {
         turnOnFor(m_server.hostAlias());
         QVERIFY(state().isOn());
+        const int historyWrites = m_f->preferences.writes.value(historyKey);
         QList<QByteArray> images;
         for (int i = 0; i < 5; ++i) {
             images << pngBytes(QColor::fromHsv(i * 60, 200, 200), 7);
@@ -321,6 +323,11 @@ private slots:
         }
         QCOMPARE(paths.size(), 5);
         QCOMPARE(arrived, QSet<QByteArray>(images.begin(), images.end()));
+        QTRY_COMPARE_WITH_TIMEOUT(LastUpload::listFromJson(m_f->preferences.data(historyKey).value_or("")),
+                                  std::optional(uploads), 10000);
+        // One write, or two when the copies took longer than the longest a write waits.
+        QVERIFY2(m_f->preferences.writes.value(historyKey) - historyWrites <= 2,
+                 qPrintable(QString::number(m_f->preferences.writes.value(historyKey) - historyWrites)));
         // Their local copies are gone once uploaded.
         const QDir local(ImageSource::temporaryFolder());
         for (const QString& name : local.entryList(QDir::Files | QDir::Hidden)) {
