@@ -3,12 +3,14 @@
 #include "AppController.h"
 #include "AppState.h"
 #include "CommandHandler.h"
+#include "DrawnIcon.h"
 #include "PasteboardSelection.h"
 #include "SingleInstance.h"
 #include "WindowEntry.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 
 #include <cstdio>
 
@@ -20,7 +22,12 @@ extern "C" Q_DECL_EXPORT int ferrywickRunWindow(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Ferrywick"));
     QApplication::setApplicationVersion(QStringLiteral(FERRYWICK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("ferrywick"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ferrywick/resources/ferrywick.svg")));
+    // Drawn from ferrywick.svg at build time, at the sizes the window manager is offered.
+    QIcon windowIcon;
+    for (int size : {16, 32, 64, 128})
+        windowIcon.addPixmap(
+            QPixmap::fromImage(DrawnIcon::load(QStringLiteral(":/ferrywick/resources/ferrywick"), size)));
+    QApplication::setWindowIcon(windowIcon);
     // Closing the window hides it while a tray can bring it back; AppController decides.
     QApplication::setQuitOnLastWindowClosed(false);
 

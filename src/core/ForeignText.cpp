@@ -8,6 +8,11 @@
 namespace Text {
 
 std::optional<QString> signInURL(const QString& text) {
+    // Almost every message has no link at all; those never build the expression below, which
+    // would otherwise be compiled (and the pattern engine loaded) for the window's first status.
+    static constexpr QLatin1StringView prefix("https://login.tailscale.com/");
+    if (!text.contains(prefix))
+        return std::nullopt;
     // Only the characters an address may hold, so nothing unusual rides along in the link.
     static const QRegularExpression candidate(
         QStringLiteral("https://login\\.tailscale\\.com/[A-Za-z0-9._~:/?#\\[\\]@!$&'()*+,;=%-]*"));

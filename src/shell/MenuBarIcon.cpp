@@ -1,12 +1,11 @@
 #include "MenuBarIcon.h"
 
+#include "DrawnIcon.h"
 #include "SymbolIcon.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
-#include <QSvgRenderer>
 
 const QColor& MenuBarIcon::onColor() {
     static const QColor color = QColor::fromRgbF(0.28f, 0.66f, 0.58f, 1.0f);
@@ -19,7 +18,7 @@ const QColor& MenuBarIcon::onPulseColor() {
 }
 
 QString MenuBarIcon::defaultGlyphResource() {
-    return QStringLiteral(":/ferrywick/resources/MenuBarIcon.svg");
+    return QStringLiteral(":/ferrywick/resources/MenuBarIcon");
 }
 
 QIcon MenuBarIcon::image(ConnectionPhase phase, bool pulsing) {
@@ -50,19 +49,16 @@ QImage MenuBarIcon::render(ConnectionPhase phase, bool pulsing, int pixelSize, c
 }
 
 QImage MenuBarIcon::templateGlyph(int pixelSize, const QColor& color, const QString& glyphResource) {
-    if (QFile::exists(glyphResource)) {
-        QSvgRenderer renderer(glyphResource);
-        if (renderer.isValid()) {
-            QImage image(pixelSize, pixelSize, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter painter(&image);
-                painter.setRenderHint(QPainter::Antialiasing);
-                renderer.render(&painter, QRectF(0, 0, pixelSize, pixelSize));
-            }
-            return tinted(image, color);
-        }
+    // Drawn ahead at the sizes trays ask for (see the build); any other size is scaled from the
+    // largest.
+    QImage drawn = DrawnIcon::load(glyphResource, pixelSize);
+    if (drawn.isNull()) {
+        const QImage largest = DrawnIcon::load(glyphResource, largestDrawnGlyph);
+        if (!largest.isNull())
+            drawn = largest.scaled(pixelSize, pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    if (!drawn.isNull())
+        return tinted(drawn, color);
     const QImage fallback = SymbolIcon::render(QStringLiteral("doc.on.clipboard"), pixelSize, color);
     if (!fallback.isNull())
         return fallback;

@@ -1,4 +1,5 @@
 #include "MenuBarIcon.h"
+#include "DrawnIcon.h"
 #include "SymbolIcon.h"
 
 #include <QtTest>
@@ -103,6 +104,32 @@ private slots:
                           MenuBarIcon::onColor())
                      .solidInOtherColour,
                  0);
+    }
+
+    // The build's drawing at each of the tray's sizes, scaled at any other: a drawing missing
+    // or unreadable would quietly show the stand-in symbol instead.
+    void theGlyphIsDrawnAtEverySize_data() {
+        QTest::addColumn<int>("size");
+        for (int size : {16, 18, 22, 24, 32, 36, 48, 64, 20, 100})
+            QTest::addRow("%d", size) << size;
+    }
+    void theGlyphIsDrawnAtEverySize() {
+        QFETCH(int, size);
+        const QImage off = MenuBarIcon::render(ConnectionPhase::off, false, size, ink);
+        QCOMPARE(off.size(), QSize(size, size));
+        QVERIFY(coverage(off, ink).covered > size * size / 8);
+        QVERIFY(alphaMask(off) != alphaMask(SymbolIcon::render("doc.on.clipboard", size, ink)));
+    }
+
+    void theWindowIconIsDrawnAtTheOfferedSizes() {
+        for (int size : {16, 32, 64, 128}) {
+            const QImage icon = DrawnIcon::load(QStringLiteral(":/ferrywick/resources/ferrywick"), size);
+            QCOMPARE(icon.size(), QSize(size, size));
+            // Opaque inside its rounded square, transparent at the corners.
+            QCOMPARE(icon.pixelColor(size / 2, size / 2).alpha(), 255);
+            QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
+        }
+        QVERIFY(DrawnIcon::load(QStringLiteral(":/ferrywick/resources/ferrywick"), 17).isNull());
     }
 
     void theTrayIconOffersTheGlyphSize() {

@@ -15,16 +15,26 @@ Item {
     Accessible.role: Accessible.StaticText
     Accessible.name: label
     Accessible.description: reason
-    property alias toolTip: tip
+    // Made the first time there is a reason to tell: most of the time there is none.
+    property ToolTip toolTip: null
+    function makeToolTip() {
+        if (reason !== "" && !toolTip)
+            toolTip = tipComponent.createObject(badge, {
+                "text": Qt.binding(() => badge.reason),
+                "visible": Qt.binding(() => hover.hovered && badge.reason !== "")
+            });
+    }
+    onReasonChanged: makeToolTip()
+    Component.onCompleted: makeToolTip()
 
     HoverHandler {
         id: hover
     }
-    ToolTip {
-        id: tip
-        text: badge.reason
-        visible: hover.hovered && badge.reason !== ""
-        delay: 300
+    Component {
+        id: tipComponent
+        ToolTip {
+            delay: 300
+        }
     }
 
     implicitWidth: kind === "unknown" ? 0 : content.implicitWidth

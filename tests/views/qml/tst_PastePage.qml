@@ -189,11 +189,22 @@ Item {
             verify(!badge.visible);
         }
 
-        function test_failedBadgeSaysWhy() {
-            const badge = findChild(page, "readinessBadge");
+        // The page on show while the check fails, or made after it failed (its tool tip is
+        // made only once there is a reason to tell).
+        function test_failedBadgeSaysWhy_data() {
+            return [{ "tag": "failing while shown", "madeAfter": false },
+                    { "tag": "page made after the failure", "madeAfter": true }];
+        }
+        function test_failedBadgeSaysWhy(data) {
+            let badge = findChild(page, "readinessBadge");
             fixture.sshReply = "refused";
             state.selectHost("vps");
             tryCompare(badge, "kind", "failed");
+            if (data.madeAfter) {
+                page = createTemporaryObject(pastePage, root, { "appState": state });
+                badge = findChild(page, "readinessBadge");
+                compare(badge.kind, "failed");
+            }
             const reason = state.readinessByHost["vps"].message;
             verify(reason !== "");
             compare(badge.Accessible.description, reason);
