@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QPixmap>
 
 #include <cstdio>
 
@@ -23,11 +22,7 @@ extern "C" Q_DECL_EXPORT int ferrywickRunWindow(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(FERRYWICK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("ferrywick"));
     // Drawn from ferrywick.svg at build time, at the sizes the window manager is offered.
-    QIcon windowIcon;
-    for (int size : {16, 32, 64, 128})
-        windowIcon.addPixmap(
-            QPixmap::fromImage(DrawnIcon::load(QStringLiteral(":/ferrywick/resources/ferrywick"), size)));
-    QApplication::setWindowIcon(windowIcon);
+    QApplication::setWindowIcon(DrawnIcon::icon(QStringLiteral(":/ferrywick/resources/ferrywick")));
     // Closing the window hides it while a tray can bring it back; AppController decides.
     QApplication::setQuitOnLastWindowClosed(false);
 

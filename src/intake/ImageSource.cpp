@@ -101,9 +101,9 @@ bool ImageSource::clipboardHasImage(const Pasteboard& pasteboard) {
 std::optional<ClipboardImage> ImageSource::clipboardImage(const Pasteboard& pasteboard) {
     ClipboardImage image;
     image.png = pasteboard.pngData();
-    if (!image.png.isEmpty())
+    if (!image.png.isEmpty()) {
         image.pngSha256 = pasteboard.pngSha256();
-    if (image.png.isEmpty()) {
+    } else {
         const QStringList paths = pasteboard.imageFilePaths();
         image.filePath = paths.value(0);
         image.tiff = pasteboard.tiffData();

@@ -1,6 +1,11 @@
 #include "DrawnIcon.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+
+#include <algorithm>
 
 namespace DrawnIcon {
 
@@ -18,6 +23,28 @@ QImage load(const QString& stem, int size) {
     const QImage view(reinterpret_cast<const uchar*>(pixels.constData()), size, size, size * 4,
                       QImage::Format_RGBA8888_Premultiplied);
     return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QList<int> sizes(const QString& stem) {
+    const QFileInfo stemInfo(stem);
+    const QString prefix = stemInfo.fileName() + QLatin1Char('-');
+    QList<int> found;
+    for (const QString& name :
+         QDir(stemInfo.path()).entryList({prefix + QStringLiteral("*.rgba")}, QDir::Files)) {
+        bool number = false;
+        const int size = QStringView(name).sliced(prefix.size()).chopped(5).toInt(&number);
+        if (number && size > 0)
+            found.append(size);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+QIcon icon(const QString& stem) {
+    QIcon drawn;
+    for (int size : sizes(stem))
+        drawn.addPixmap(QPixmap::fromImage(load(stem, size)));
+    return drawn;
 }
 
 } // namespace DrawnIcon

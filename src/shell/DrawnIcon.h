@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 // Icons drawn from their SVGs when the program is built (ferrywick_render_glyphs), kept as
@@ -13,5 +15,11 @@ QString path(const QString& stem, int size);
 
 // The icon at `size`; null when it was not drawn at that size.
 QImage load(const QString& stem, int size);
+
+// The sizes the build drew `stem` at, smallest first.
+QList<int> sizes(const QString& stem);
+
+// Every drawn size of `stem` in one icon.
+QIcon icon(const QString& stem);
 
 } // namespace DrawnIcon

@@ -53,7 +53,9 @@ QImage MenuBarIcon::templateGlyph(int pixelSize, const QColor& color, const QStr
     // largest.
     QImage drawn = DrawnIcon::load(glyphResource, pixelSize);
     if (drawn.isNull()) {
-        const QImage largest = DrawnIcon::load(glyphResource, largestDrawnGlyph);
+        const QList<int> drawnSizes = DrawnIcon::sizes(glyphResource);
+        const QImage largest =
+            drawnSizes.isEmpty() ? QImage() : DrawnIcon::load(glyphResource, drawnSizes.last());
         if (!largest.isNull())
             drawn = largest.scaled(pixelSize, pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }

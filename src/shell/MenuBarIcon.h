@@ -20,7 +20,6 @@ public:
 
     // The glyph as drawn at build time (see DrawnIcon), at each size of the tray icon.
     static QString defaultGlyphResource();
-    static constexpr int largestDrawnGlyph = 64;
 
     // The icon shown in the tray, at the sizes trays ask for.
     static QIcon image(ConnectionPhase phase, bool pulsing);
