@@ -11,6 +11,7 @@
 #include "SSHUploader.h"
 #include "Samples.h"
 #include "SshServer.h"
+#include "XServerWarmUp.h"
 #include "XWindowWatcher.h"
 
 #include <QClipboard>
@@ -180,6 +181,10 @@ int run(const QString& programPath) {
         files << home.path() + QLatin1Char('/') + name;
     }
 
+    if (!warmUpXServer()) {
+        BenchReport::note(QStringLiteral("cannot reach the X server to warm it up"));
+        return 1;
+    }
     XWindowWatcher watcher;
     LaunchedProgram program(programPath, home.path(), home.account());
     if (!watcher.isConnected() || !program.start() ||
