@@ -6,6 +6,7 @@
 #include "Text.h"
 
 #include <QDir>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -17,16 +18,32 @@
 
 namespace {
 
-// Formats `date` with a UTS #35 pattern in en_US_POSIX and the local time zone.
-QString formatDate(const QDateTime& date, const QString& pattern) {
+// The formatter of each pattern met on this thread. Making one loads the locale's symbols and
+// number formats, which took longer than the rest of naming a copied image; a name pattern has
+// a few placeholders, so the set stays small (and is started afresh should it not).
+icu::SimpleDateFormat* formatterFor(const QString& pattern) {
+    thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formatters;
+    if (const auto found = formatters.constFind(pattern); found != formatters.cend())
+        return found->get();
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString icuPattern(reinterpret_cast<const UChar*>(pattern.utf16()),
                                         int32_t(pattern.size()));
-    icu::SimpleDateFormat formatter(icuPattern, icu::Locale("en_US_POSIX"), status);
+    auto formatter = std::make_shared<icu::SimpleDateFormat>(icuPattern, icu::Locale("en_US_POSIX"), status);
     if (U_FAILURE(status))
+        return nullptr;
+    if (formatters.size() >= 32)
+        formatters.clear();
+    formatters.insert(pattern, formatter);
+    return formatter.get();
+}
+
+// Formats `date` with a UTS #35 pattern in en_US_POSIX and the local time zone.
+QString formatDate(const QDateTime& date, const QString& pattern) {
+    icu::SimpleDateFormat* formatter = formatterFor(pattern);
+    if (!formatter)
         return QString();
     icu::UnicodeString formatted;
-    formatter.format(UDate(date.toMSecsSinceEpoch()), formatted);
+    formatter->format(UDate(date.toMSecsSinceEpoch()), formatted);
     return QString(reinterpret_cast<const QChar*>(formatted.getBuffer()), formatted.length());
 }
 

@@ -23,11 +23,16 @@ QString mapCharacters(const QString& text, const QString& keep, QChar replacemen
     if (text.isEmpty())
         return text;
     const icu::UnicodeString source(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status))
+    // Made once per thread: making one costs more than walking a name with it.
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!iterator)
         return text;
+    icu::BreakIterator* it = iterator.get();
     it->setText(source);
 
     QString result;

@@ -71,11 +71,16 @@ QCoro::Task<UploadOutcome> AppState::uploadPipeline(ImageInput input, bool force
     m_activeUploads.insert(key);
 
     const bool temporary = input.kind == ImageInput::Kind::pngData;
-    if (temporary)
-        ImageSource::pruneTemporaryFolder(m_activeUploads);
     const PendingUpload item{prepared->localPath, prepared->displayName, filename, temporary,
                              input.kind != ImageInput::Kind::rawFile};
-    co_return co_await send(item);
+    // The transfer starts first (a task runs until it first waits) and the folder is tidied
+    // while it runs; this image is kept whatever became of it meanwhile.
+    QSet<QString> keep = m_activeUploads;
+    keep.insert(key);
+    QCoro::Task<UploadOutcome> sending = send(item);
+    if (temporary)
+        ImageSource::pruneTemporaryFolder(keep);
+    co_return co_await std::move(sending);
 }
 
 bool AppState::isRemotePathTaken(const QString& host, const QString& remotePath) const {
