@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Ferrywick.Views
 
 // A whole card that is one button; the label draws the card, this adds the
 // hover lift, the press shrink and the pointing hand.
-AbstractButton {
+PlainButton {
     id: control
 
     property real cornerRadius: 14
