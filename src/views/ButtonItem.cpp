@@ -184,7 +184,7 @@ void ButtonItem::mouseUngrabEvent() {
 }
 
 void ButtonItem::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier) {
+    if (event->key() != Qt::Key_Space) {
         event->ignore();
         return;
     }
