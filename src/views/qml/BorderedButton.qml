@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Ferrywick.Views
 import QtQuick.Layouts
 
 // The desktop's ordinary bordered button, tinted for the dark window.
-AbstractButton {
+PlainButton {
     id: control
 
     property string systemImage

@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Ferrywick.Views
 
 // A whole card that is one button; the label draws the card, this adds the
 // hover lift, the press shrink and the pointing hand.
-AbstractButton {
+PlainButton {
     id: control
 
     property real cornerRadius: 14
@@ -22,12 +22,13 @@ AbstractButton {
     Rectangle {
         anchors.fill: parent
         z: 1
-        radius: control.cornerRadius
         color: "white"
         opacity: control.hovered ? 0.045 : 0
-        // Not drawn at all while it cannot be seen: the software renderer would otherwise
-        // keep a pixmap of its rounded corners for every card.
+        // Not drawn at all while it cannot be seen, and square then: the software renderer
+        // keeps a pixmap of the rounded corners of every rectangle it has a node for, shown or
+        // not, which would be one for every card.
         visible: opacity > 0
+        radius: visible ? control.cornerRadius : 0
         Behavior on opacity { NumberAnimation { duration: Theme.hoverDuration; easing.type: Easing.InOutQuad } }
     }
     FocusRing {

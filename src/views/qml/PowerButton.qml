@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Ferrywick.Views
 import "Format.js" as Format
 

@@ -23,6 +23,7 @@ set(FERRYWICK_QML_FILES
     qml/StatusMessageView.qml
     qml/IconTile.qml
     qml/FocusRing.qml
+    qml/PlainButton.qml
     qml/DarkTextField.qml
     qml/HoverCardButton.qml
     qml/PrimaryButton.qml
@@ -40,6 +41,7 @@ set(FERRYWICK_QML_FILES
     qml/StatusBlock.qml
     qml/HostCard.qml
     qml/ReadinessBadge.qml
+    qml/BadgeToolTip.qml
     qml/CopyFeedback.qml
     qml/RecentUploadsTray.qml
     qml/RecentCard.qml

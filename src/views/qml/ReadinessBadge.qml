@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // The readiness of one host: nothing while unknown, a spinner, "Ready" or a warning
@@ -15,11 +14,12 @@ Item {
     Accessible.role: Accessible.StaticText
     Accessible.name: label
     Accessible.description: reason
-    // Made the first time there is a reason to tell: most of the time there is none.
-    property ToolTip toolTip: null
+    // Made the first time there is a reason to tell: most of the time there is none. Its file
+    // is read then too, so that the first page does not load the controls for it.
+    property QtObject toolTip: null
     function makeToolTip() {
         if (reason !== "" && !toolTip)
-            toolTip = tipComponent.createObject(badge, {
+            toolTip = Qt.createComponent("BadgeToolTip.qml").createObject(badge, {
                 "text": Qt.binding(() => badge.reason),
                 "visible": Qt.binding(() => hover.hovered && badge.reason !== "")
             });
@@ -29,12 +29,6 @@ Item {
 
     HoverHandler {
         id: hover
-    }
-    Component {
-        id: tipComponent
-        ToolTip {
-            delay: 300
-        }
     }
 
     implicitWidth: kind === "unknown" ? 0 : content.implicitWidth

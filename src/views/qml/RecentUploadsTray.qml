@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Ferrywick.Views
 
@@ -29,7 +28,7 @@ ColumnLayout {
             color: Theme.white(Theme.pageTextOpacity)
         }
         Item { Layout.fillWidth: true }
-        AbstractButton {
+        PlainButton {
             id: allButton
             objectName: "allButton"
             focusPolicy: Qt.StrongFocus

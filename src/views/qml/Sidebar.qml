@@ -38,30 +38,27 @@ Rectangle {
             onClicked: sidebar.choose("hosts")
         }
         // Made when an update is first offered: most runs never show the button, and its
-        // label and symbol would each open a font of their own at start.
+        // label and symbol would each open a font of their own at start. Its file is read only
+        // then too: its tool tip is the one thing on the first page that needs the controls.
         Loader {
             id: updateButton
             objectName: "sidebarUpdate"
             readonly property bool offered: sidebar.updater.updateAvailable
             // In the column only while it can be seen, as the button itself.
             visible: item !== null && (item as Item).opacity > 0
-            active: false
-            onOfferedChanged: if (offered) active = true
-            Component.onCompleted: active = offered
-            // The component reaches the sidebar through its id, which qmllint of Qt 6.4 flags.
-            // qmllint disable unqualified
-            sourceComponent: UpdateSidebarButton {
-                // Made hidden and then bound, so that its first showing fades in too.
-                property bool shown: false
-                phase: sidebar.phase
-                visible: opacity > 0
-                opacity: shown ? 1 : 0
-                scale: shown ? (hovered ? 1.04 : 1) : 0.85
-                Behavior on opacity { NumberAnimation { duration: 320; easing.type: Easing.OutBack } }
-                onClicked: sidebar.updater.checkForUpdates()
+            function make() {
+                if (offered && status === Loader.Null)
+                    setSource("UpdateSidebarButton.qml", { "phase": sidebar.phase });
             }
-            // qmllint enable unqualified
-            onLoaded: item.shown = Qt.binding(() => updateButton.offered)
+            onOfferedChanged: make()
+            Component.onCompleted: make()
+            // Made hidden and then bound, so that its first showing fades in too.
+            onLoaded: {
+                const button = item;
+                button.phase = Qt.binding(() => sidebar.phase);
+                button.clicked.connect(() => sidebar.updater.checkForUpdates());
+                button.shown = Qt.binding(() => updateButton.offered);
+            }
         }
         SidebarButton {
             objectName: "sidebarFeedback"

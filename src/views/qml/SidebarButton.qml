@@ -1,7 +1,7 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Ferrywick.Views
 
-AbstractButton {
+PlainButton {
     id: control
 
     property string systemImage

@@ -14,9 +14,15 @@ AbstractButton {
     Accessible.onPressAction: if (control.enabled) control.clicked()
     Accessible.name: "Update"
     Accessible.description: "A new version is available \u2014 click to update"
+    // False until the sidebar binds it, so that it fades in.
+    property bool shown: false
+
     implicitWidth: 76
     implicitHeight: 62
-    scale: hovered ? 1.04 : 1
+    visible: opacity > 0
+    opacity: shown ? 1 : 0
+    scale: shown ? (hovered ? 1.04 : 1) : 0.85
+    Behavior on opacity { NumberAnimation { duration: 320; easing.type: Easing.OutBack } }
     Behavior on scale { NumberAnimation { duration: Theme.hoverDuration; easing.type: Easing.InOutQuad } }
 
     ToolTip.visible: hovered

@@ -181,3 +181,11 @@ QString ViewsFixture::makeImageFile(const QString& name) {
     image.save(file, "PNG");
     return file;
 }
+
+void ViewsFixture::offerUpdate(bool offered) {
+    GentleUpdaterDelegate& driver = m_updater->driverDelegate();
+    if (offered)
+        driver.onShowScheduledUpdate();
+    else
+        driver.onFinishSession();
+}

@@ -79,9 +79,18 @@ Item {
             compare(state.activePanel, "");
         }
 
-        function test_updateButtonHiddenWithoutUpdate() {
+        function test_updateButtonShownWhileUpdateOffered() {
             verify(!fixture.updater.updateAvailable);
-            verify(!findChild(view, "sidebarUpdate").visible);
+            const slot = findChild(view, "sidebarUpdate");
+            verify(!slot.visible);
+            compare(slot.item, null);
+            fixture.offerUpdate(true);
+            tryVerify(() => slot.item !== null && slot.visible);
+            tryCompare(slot.item, "opacity", 1);
+            compare(slot.item.Accessible.name, "Update");
+            compare(slot.item.phase, state.connectionPhase);
+            fixture.offerUpdate(false);
+            tryVerify(() => !slot.visible);
         }
 
         function fileUrl(path) {
