@@ -74,9 +74,8 @@ QCoro::Task<UploadOutcome> AppState::uploadPipeline(ImageInput input, bool force
     const PendingUpload item{prepared->localPath, prepared->displayName, filename, temporary,
                              input.kind != ImageInput::Kind::rawFile};
     // The transfer starts first (a task runs until it first waits) and the folder is tidied
-    // while it runs; this image is kept whatever became of it meanwhile.
-    QSet<QString> keep = m_activeUploads;
-    keep.insert(key);
+    // while it runs, keeping what was under way before it started, this image among them.
+    const QSet<QString> keep = m_activeUploads;
     QCoro::Task<UploadOutcome> sending = send(item);
     if (temporary)
         ImageSource::pruneTemporaryFolder(keep);
