@@ -28,11 +28,15 @@ QImage load(const QString& stem, int size) {
 QList<int> sizes(const QString& stem) {
     const QFileInfo stemInfo(stem);
     const QString prefix = stemInfo.fileName() + QLatin1Char('-');
+    const QString suffix = QStringLiteral(".rgba");
     QList<int> found;
-    for (const QString& name :
-         QDir(stemInfo.path()).entryList({prefix + QStringLiteral("*.rgba")}, QDir::Files)) {
+    // Matched here rather than by a name filter, which compiles a pattern (and the regular
+    // expression engine's pages) for the window icon at every start.
+    for (const QString& name : QDir(stemInfo.path()).entryList(QDir::Files)) {
+        if (!name.startsWith(prefix) || !name.endsWith(suffix))
+            continue;
         bool number = false;
-        const int size = QStringView(name).sliced(prefix.size()).chopped(5).toInt(&number);
+        const int size = QStringView(name).sliced(prefix.size()).chopped(suffix.size()).toInt(&number);
         if (number && size > 0)
             found.append(size);
     }
