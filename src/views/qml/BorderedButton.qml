@@ -1,6 +1,5 @@
 import QtQuick
 import Ferrywick.Views
-import QtQuick.Layouts
 
 // The desktop's ordinary bordered button, tinted for the dark window.
 PlainButton {
@@ -24,17 +23,19 @@ PlainButton {
     opacity: enabled ? 1 : 0.4
 
     contentItem: Item {
-        RowLayout {
+        Row {
             id: label
             anchors.centerIn: parent
             spacing: 5
             IconText {
+                anchors.verticalCenter: parent.verticalCenter
                 visible: control.systemImage !== ""
                 symbol: control.systemImage
                 size: 16
                 color: control.labelColor
             }
             Text {
+                anchors.verticalCenter: parent.verticalCenter
                 visible: control.text !== ""
                 text: control.text
                 textFormat: Text.PlainText

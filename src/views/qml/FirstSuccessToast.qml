@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 
 // The one-time notice after a host's first upload; not clickable.
 Item {
@@ -37,16 +36,18 @@ Item {
             }
         }
     }
-    RowLayout {
+    Row {
         id: row
         anchors.centerIn: parent
         spacing: 10
         IconText {
+            anchors.verticalCenter: parent.verticalCenter
             symbol: "checkmark.circle.fill"
             size: 24
             color: Theme.green
         }
-        ColumnLayout {
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
                 text: "You\u2019re set."

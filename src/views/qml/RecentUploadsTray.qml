@@ -1,11 +1,10 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import Ferrywick.Views
 
 // The six newest uploads on the Paste page.
-ColumnLayout {
+Column {
     id: tray
 
     required property AppState appState
@@ -19,17 +18,23 @@ ColumnLayout {
         appState: tray.appState
     }
 
-    RowLayout {
-        Layout.fillWidth: true
+    Item {
+        width: tray.width
+        height: Math.max(recentLabel.implicitHeight, allButton.implicitHeight)
         Text {
+            id: recentLabel
+            y: Math.round((parent.height - height) / 2)
             text: "Recent"
             font.pointSize: Theme.captionSize
             font.bold: true
             color: Theme.white(Theme.pageTextOpacity)
         }
-        Item { Layout.fillWidth: true }
         PlainButton {
             id: allButton
+            // Whole pixels, as the cards' edges below it.
+            width: Math.ceil(implicitWidth)
+            x: parent.width - width
+            y: Math.round((parent.height - height) / 2)
             objectName: "allButton"
             focusPolicy: Qt.StrongFocus
             Accessible.role: Accessible.Button
@@ -63,7 +68,7 @@ ColumnLayout {
 
     Grid {
         id: grid
-        Layout.fillWidth: true
+        width: tray.width
         columns: 3
         spacing: 8
         readonly property real cellWidth: Math.max(10, (width - 2 * spacing) / 3)

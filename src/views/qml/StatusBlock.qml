@@ -1,8 +1,7 @@
 import QtQuick
-import QtQuick.Layouts
 import Ferrywick.Views
 
-ColumnLayout {
+Column {
     id: block
 
     required property AppState appState
@@ -11,7 +10,7 @@ ColumnLayout {
 
     Text {
         objectName: "statusTitle"
-        Layout.fillWidth: true
+        width: block.width
         horizontalAlignment: Text.AlignHCenter
         text: block.appState.isConnecting ? "Connecting..." : (block.appState.isOn ? "Paste mode is on" : "Paste mode is off")
         textFormat: Text.PlainText
@@ -21,7 +20,7 @@ ColumnLayout {
     }
     Text {
         objectName: "statusSubtitle"
-        Layout.fillWidth: true
+        width: block.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: block.appState.isConnecting ? "Checking SSH and preparing screenshot watching."
@@ -34,7 +33,7 @@ ColumnLayout {
     // The folder whose screenshots are uploaded too, while paste mode watches one.
     Text {
         objectName: "watchedFolder"
-        Layout.fillWidth: true
+        width: block.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         visible: text !== ""
@@ -43,20 +42,19 @@ ColumnLayout {
         font.pointSize: Theme.calloutSize
         color: Theme.white(Theme.pageTextOpacity)
     }
+    // As wide as its text needs, centred, a little apart from the lines above.
     StatusMessageView {
         objectName: "statusError"
-        // A layout fills its column by default, which would pin the line to the left edge.
-        Layout.fillWidth: false
-        Layout.alignment: Qt.AlignHCenter
-        Layout.maximumWidth: block.width
-        Layout.topMargin: 4
+        width: Math.min(Math.ceil(implicitWidth), block.width)
+        x: Math.round((block.width - width) / 2)
+        topPadding: 4
         visible: block.appState.statusKind === "error"
         message: block.appState.statusText
     }
     // Images that failed wait until they reach their server; this stays while any wait.
     Text {
         objectName: "waitingCount"
-        Layout.fillWidth: true
+        width: block.width
         horizontalAlignment: Text.AlignHCenter
         visible: block.appState.failedUploadCount > 0
         text: block.appState.failedUploadCount === 1 ? "1 image is waiting to be sent."
@@ -65,8 +63,8 @@ ColumnLayout {
         font.pointSize: Theme.calloutSize
         color: Theme.white(Theme.pageTextOpacity)
     }
-    RowLayout {
-        Layout.alignment: Qt.AlignHCenter
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
         visible: block.appState.failedUploadCount > 0
         spacing: 8
         BorderedButton {

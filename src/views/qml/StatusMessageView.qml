@@ -1,32 +1,42 @@
 import QtQuick
-import QtQuick.Layouts
 import Ferrywick.Views
 
 // One outcome line: green with a check for a success, the error look for
 // everything else; a web address in it becomes a link line below.
-RowLayout {
+Item {
     id: view
 
     property string message
     property bool isSuccess: false
+    // Room kept above the line.
+    property real topPadding: 0
     readonly property string link: TextRules.firstURL(message)
     readonly property color tone: isSuccess ? Theme.green : Theme.errorColor
 
-    spacing: 8
+    implicitWidth: icon.implicitWidth + 8 + Math.max(statusText.implicitWidth, view.link !== "" ? linkText.implicitWidth : 0)
+    implicitHeight: topPadding + Math.max(icon.implicitHeight, lines.implicitHeight)
 
     IconText {
+        id: icon
         objectName: "statusIcon"
-        Layout.alignment: Qt.AlignTop
+        y: view.topPadding
         symbol: view.isSuccess ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
         size: 16
         color: view.tone
     }
-    ColumnLayout {
-        Layout.fillWidth: true
+    Column {
+        id: lines
+        x: icon.width + 8
+        // Beside a taller symbol, the lines sit in its middle.
+        y: view.topPadding + Math.round(Math.max(0, icon.height - height) / 2)
+        width: view.width - x
         spacing: 6
         TextEdit {
+            id: statusText
             objectName: "statusText"
-            Layout.fillWidth: true
+            width: parent.width
+            // At most three lines.
+            height: Math.min(implicitHeight, 3 * Math.ceil(fontMetrics.lineSpacing))
             text: view.link !== "" ? TextRules.withoutURL(view.message) : view.message
             textFormat: TextEdit.PlainText
             readOnly: true
@@ -35,8 +45,6 @@ RowLayout {
             font.pointSize: Theme.calloutSize
             color: view.tone
             selectionColor: Theme.white(0.3)
-            // At most three lines.
-            Layout.maximumHeight: 3 * Math.ceil(fontMetrics.lineSpacing)
             clip: true
             FontMetrics {
                 id: fontMetrics
@@ -44,8 +52,9 @@ RowLayout {
             }
         }
         Text {
+            id: linkText
             objectName: "statusLink"
-            Layout.fillWidth: true
+            width: parent.width
             visible: view.link !== ""
             text: view.link
             textFormat: Text.PlainText
