@@ -1,5 +1,6 @@
 import QtQuick
 import Ferrywick.Views
+import QtQuick.Layouts
 
 // The desktop's ordinary bordered button, tinted for the dark window.
 PlainButton {
@@ -23,19 +24,17 @@ PlainButton {
     opacity: enabled ? 1 : 0.4
 
     contentItem: Item {
-        Row {
+        RowLayout {
             id: label
             anchors.centerIn: parent
             spacing: 5
             IconText {
-                anchors.verticalCenter: parent.verticalCenter
                 visible: control.systemImage !== ""
                 symbol: control.systemImage
                 size: 16
                 color: control.labelColor
             }
             Text {
-                anchors.verticalCenter: parent.verticalCenter
                 visible: control.text !== ""
                 text: control.text
                 textFormat: Text.PlainText

@@ -65,10 +65,12 @@ HoverCardButton {
                 id: badge
                 objectName: "readinessBadge"
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.ceil(implicitWidth)
                 readiness: card.host !== "" ? card.appState.readinessByHost[card.host] : undefined
             }
             IconText {
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.ceil(implicitWidth)
                 symbol: "chevron.right"
                 size: 20
                 color: Theme.white(0.72)

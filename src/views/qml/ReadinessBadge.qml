@@ -50,6 +50,7 @@ Item {
         }
         IconText {
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.ceil(implicitWidth)
             visible: badge.kind === "ready" || badge.kind === "failed"
             symbol: badge.kind === "ready" ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
             size: badge.kind === "ready" ? 14 : 18
@@ -57,6 +58,7 @@ Item {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.ceil(implicitWidth)
             visible: badge.kind === "ready"
             text: "Ready"
             font.pointSize: Theme.captionSize

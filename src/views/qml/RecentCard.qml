@@ -31,6 +31,7 @@ HoverCardButton {
 
         Text {
             id: hostText
+            objectName: "cardHost"
             x: 10
             y: 10 + Math.ceil(surface.spare / 4) + Math.round((surface.firstLineHeight - height) / 2)
             // Beside the check mark the name is only as wide as it needs.
@@ -50,6 +51,7 @@ HoverCardButton {
             y: 10 + Math.ceil(surface.spare / 4) + Math.round((surface.firstLineHeight - height) / 2)
             active: card.copied
             sourceComponent: IconText {
+                objectName: "copiedMark"
                 symbol: "checkmark.circle.fill"
                 size: 13
                 color: Theme.green

@@ -25,6 +25,7 @@ Column {
             id: recentLabel
             y: Math.round((parent.height - height) / 2)
             text: "Recent"
+            textFormat: Text.PlainText
             font.pointSize: Theme.captionSize
             font.bold: true
             color: Theme.white(Theme.pageTextOpacity)
@@ -48,6 +49,7 @@ Column {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "All"
+                    textFormat: Text.PlainText
                     font.pointSize: Theme.captionSize
                     color: Theme.white(Theme.pageTextOpacity)
                 }

@@ -42,14 +42,34 @@ Column {
         font.pointSize: Theme.calloutSize
         color: Theme.white(Theme.pageTextOpacity)
     }
-    // As wide as its text needs, centred, a little apart from the lines above.
-    StatusMessageView {
+    // As wide as its text needs, centred, a little apart from the lines above. Made the first
+    // time there is an error to show, and its file is read only then: most starts show none.
+    Item {
+        id: errorLine
         objectName: "statusError"
-        width: Math.min(Math.ceil(implicitWidth), block.width)
-        x: Math.round((block.width - width) / 2)
-        topPadding: 4
+
+        readonly property string message: block.appState.statusText
+        readonly property bool isSuccess: false
+
         visible: block.appState.statusKind === "error"
-        message: block.appState.statusText
+        width: errorView.width
+        height: errorView.height + 4
+        x: Math.round((block.width - width) / 2)
+
+        Loader {
+            id: errorView
+            y: 4
+            width: item ? Math.min(Math.ceil((item as Item).implicitWidth), block.width) : 0
+            height: item ? Math.ceil((item as Item).implicitHeight) : 0
+            active: false
+            onVisibleChanged: if (visible) active = true
+            Component.onCompleted: {
+                if (visible)
+                    active = true;
+            }
+            source: "StatusMessageView.qml"
+            onLoaded: item.message = Qt.binding(() => errorLine.message)
+        }
     }
     // Images that failed wait until they reach their server; this stays while any wait.
     Text {
@@ -63,23 +83,16 @@ Column {
         font.pointSize: Theme.calloutSize
         color: Theme.white(Theme.pageTextOpacity)
     }
-    Row {
-        anchors.horizontalCenter: parent.horizontalCenter
-        visible: block.appState.failedUploadCount > 0
-        spacing: 8
-        BorderedButton {
-            objectName: "retryButton"
-            text: "Retry"
-            systemImage: "arrow.clockwise"
-            Accessible.name: "Retry"
-            onClicked: block.appState.retryFailedUploads()
-        }
-        BorderedButton {
-            objectName: "discardButton"
-            text: "Discard"
-            systemImage: "trash"
-            Accessible.name: "Discard waiting images"
-            onClicked: block.appState.discardFailedUploads()
-        }
+    // Made the first time any image waits.
+    Loader {
+        readonly property bool wanted: block.appState.failedUploadCount > 0
+        visible: wanted
+        width: item ? Math.ceil((item as Item).implicitWidth) : 0
+        x: Math.round((block.width - width) / 2)
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: active = wanted
+        onLoaded: item.appState = block.appState
+        source: "WaitingActions.qml"
     }
 }

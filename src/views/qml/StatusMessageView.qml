@@ -1,42 +1,32 @@
 import QtQuick
+import QtQuick.Layouts
 import Ferrywick.Views
 
 // One outcome line: green with a check for a success, the error look for
 // everything else; a web address in it becomes a link line below.
-Item {
+RowLayout {
     id: view
 
     property string message
     property bool isSuccess: false
-    // Room kept above the line.
-    property real topPadding: 0
     readonly property string link: TextRules.firstURL(message)
     readonly property color tone: isSuccess ? Theme.green : Theme.errorColor
 
-    implicitWidth: icon.implicitWidth + 8 + Math.max(statusText.implicitWidth, view.link !== "" ? linkText.implicitWidth : 0)
-    implicitHeight: topPadding + Math.max(icon.implicitHeight, lines.implicitHeight)
+    spacing: 8
 
     IconText {
-        id: icon
         objectName: "statusIcon"
-        y: view.topPadding
+        Layout.alignment: Qt.AlignTop
         symbol: view.isSuccess ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
         size: 16
         color: view.tone
     }
-    Column {
-        id: lines
-        x: icon.width + 8
-        // Beside a taller symbol, the lines sit in its middle.
-        y: view.topPadding + Math.round(Math.max(0, icon.height - height) / 2)
-        width: view.width - x
+    ColumnLayout {
+        Layout.fillWidth: true
         spacing: 6
         TextEdit {
-            id: statusText
             objectName: "statusText"
-            width: parent.width
-            // At most three lines.
-            height: Math.min(implicitHeight, 3 * Math.ceil(fontMetrics.lineSpacing))
+            Layout.fillWidth: true
             text: view.link !== "" ? TextRules.withoutURL(view.message) : view.message
             textFormat: TextEdit.PlainText
             readOnly: true
@@ -45,6 +35,8 @@ Item {
             font.pointSize: Theme.calloutSize
             color: view.tone
             selectionColor: Theme.white(0.3)
+            // At most three lines.
+            Layout.maximumHeight: 3 * Math.ceil(fontMetrics.lineSpacing)
             clip: true
             FontMetrics {
                 id: fontMetrics
@@ -52,9 +44,8 @@ Item {
             }
         }
         Text {
-            id: linkText
             objectName: "statusLink"
-            width: parent.width
+            Layout.fillWidth: true
             visible: view.link !== ""
             text: view.link
             textFormat: Text.PlainText
