@@ -89,10 +89,11 @@ Column {
         visible: wanted
         width: item ? Math.ceil((item as Item).implicitWidth) : 0
         x: Math.round((block.width - width) / 2)
-        active: false
-        onWantedChanged: if (wanted) active = true
-        Component.onCompleted: active = wanted
-        onLoaded: item.appState = block.appState
-        source: "WaitingActions.qml"
+        function make() {
+            if (wanted && status === Loader.Null)
+                setSource("WaitingActions.qml", { "appState": block.appState });
+        }
+        onWantedChanged: make()
+        Component.onCompleted: make()
     }
 }
