@@ -8,9 +8,10 @@ Column {
     id: tray
 
     required property AppState appState
+    // Each reading of the history makes a script copy of all of it, so it is read once.
     readonly property var newest: Array.from(appState.recentUploads).slice(0, 6)
 
-    visible: appState.recentUploads.length > 0
+    visible: newest.length > 0
     spacing: 8
 
     CopyFeedback {
