@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 
 // The one-time notice after a host's first upload; not clickable.
 Item {
@@ -10,6 +9,9 @@ Item {
 
     implicitWidth: row.implicitWidth + 28
     implicitHeight: row.implicitHeight + 24
+    // Slides in from above the window while shown.
+    y: shown ? 22 : -height
+    Behavior on y { NumberAnimation { duration: Theme.panelDuration; easing.type: Easing.OutCubic } }
     opacity: shown ? 1 : 0
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: Theme.panelDuration; easing.type: Easing.InOutQuad } }
@@ -37,16 +39,19 @@ Item {
             }
         }
     }
-    RowLayout {
+    Row {
         id: row
         anchors.centerIn: parent
         spacing: 10
         IconText {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.ceil(implicitWidth)
             symbol: "checkmark.circle.fill"
             size: 24
             color: Theme.green
         }
-        ColumnLayout {
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
                 text: "You\u2019re set."

@@ -153,26 +153,25 @@ FocusScope {
         item.outcomePosted.connect(root.showHostsOutcome);
     }
 
-    // The notice is made at the first success it tells of: most starts never show it.
+    // The notice is made at the first success it tells of, and its file read only then: most
+    // starts never show it.
     Loader {
         id: toastLoader
         readonly property bool wanted: root.appState.showFirstSuccess
         anchors.right: parent.right
         anchors.rightMargin: 22
-        active: false
-        onWantedChanged: if (wanted) active = true
-        Component.onCompleted: active = wanted
-        // The component reaches the view through its ids, which qmllint of Qt 6.4 flags.
-        // qmllint disable unqualified
-        sourceComponent: FirstSuccessToast {
-            objectName: "firstSuccessToast"
-            y: shown ? 22 : -height
-            Behavior on y { NumberAnimation { duration: Theme.panelDuration; easing.type: Easing.OutCubic } }
-            phase: root.phase
+        function make() {
+            if (wanted && status === Loader.Null)
+                setSource("FirstSuccessToast.qml", { "objectName": "firstSuccessToast", "phase": root.phase });
         }
-        // qmllint enable unqualified
+        onWantedChanged: make()
+        Component.onCompleted: make()
         // Made hidden and then bound, so that it slides in.
-        onLoaded: item.shown = Qt.binding(() => toastLoader.wanted)
+        onLoaded: {
+            const toast = item;
+            toast.phase = Qt.binding(() => root.phase);
+            toast.shown = Qt.binding(() => toastLoader.wanted);
+        }
     }
 
     SidePanelLayer {

@@ -1,49 +1,49 @@
 import QtQuick
-import QtQuick.Layouts
 import Ferrywick.Views
 
-// Scrolls when a long error and six recent cards do not fit; the flexible space
-// above the power button takes up any room left over.
+// Scrolls when a long error and six recent cards do not fit; the room left over goes
+// between the header and the power button, which stays with the parts below it.
 Flickable {
     id: page
 
     required property AppState appState
 
-    contentHeight: Math.max(height, column.implicitHeight + 44)
+    contentHeight: Math.max(height, header.height + lower.height + 2 * lower.spacing + 44)
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
-    ColumnLayout {
-        id: column
+    PageHeader {
+        id: header
         x: 24
         y: 24
         width: page.width - 48
-        height: page.contentHeight - 44
+        title: "Ferrywick"
+        subtitle: "Screenshot locally. Paste the remote path."
+    }
+    Column {
+        id: lower
+        x: 24
+        y: page.contentHeight - 20 - height
+        width: page.width - 48
         spacing: 14
 
-        PageHeader {
-            Layout.fillWidth: true
-            title: "Ferrywick"
-            subtitle: "Screenshot locally. Paste the remote path."
-        }
-        Item { Layout.fillHeight: true }
         PowerButton {
             objectName: "powerButton"
-            Layout.alignment: Qt.AlignHCenter
+            anchors.horizontalCenter: parent.horizontalCenter
             appState: page.appState
         }
         StatusBlock {
-            Layout.fillWidth: true
+            width: parent.width
             appState: page.appState
         }
         HostCard {
             objectName: "hostCard"
-            Layout.fillWidth: true
+            width: parent.width
             appState: page.appState
         }
         RecentUploadsTray {
             objectName: "recentTray"
-            Layout.fillWidth: true
+            width: parent.width
             appState: page.appState
         }
     }

@@ -21,6 +21,7 @@ set(FERRYWICK_QML_FILES
     qml/SectionTitle.qml
     qml/EmptyCard.qml
     qml/StatusMessageView.qml
+    qml/WaitingActions.qml
     qml/IconTile.qml
     qml/FocusRing.qml
     qml/PlainButton.qml

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 
 // The readiness of one host: nothing while unknown, a spinner, "Ready" or a warning
 // that tells why when pointed at and to a screen reader.
@@ -35,26 +34,31 @@ Item {
     implicitHeight: content.implicitHeight
     visible: kind !== "unknown"
 
-    RowLayout {
+    Row {
         id: content
         anchors.centerIn: parent
         spacing: 4
 
         // Made while the check runs.
         Loader {
+            anchors.verticalCenter: parent.verticalCenter
             active: badge.kind === "checking"
             visible: active
-            Layout.preferredWidth: 20
-            Layout.preferredHeight: 20
+            width: 20
+            height: 20
             source: "ConnectingSpinner.qml"
         }
         IconText {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.ceil(implicitWidth)
             visible: badge.kind === "ready" || badge.kind === "failed"
             symbol: badge.kind === "ready" ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
             size: badge.kind === "ready" ? 14 : 18
             color: badge.kind === "ready" ? Theme.green : Theme.errorColor
         }
         Text {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.ceil(implicitWidth)
             visible: badge.kind === "ready"
             text: "Ready"
             font.pointSize: Theme.captionSize

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Ferrywick.Views
 
 HoverCardButton {
@@ -13,7 +12,15 @@ HoverCardButton {
     Accessible.description: copied ? "Copied" : (upload ? upload.host : "")
 
     contentItem: Rectangle {
-        implicitHeight: Math.max(58, column.implicitHeight + 20)
+        id: surface
+
+        // The two lines inside a 10 pixel margin. A card taller than they need shares the
+        // room left over: a quarter above the first line, half between, a quarter below.
+        readonly property real firstLineHeight: Math.max(hostText.height, check.height)
+        readonly property real linesHeight: firstLineHeight + 4 + detailText.height
+        readonly property real spare: Math.max(0, height - 20 - linesHeight)
+
+        implicitHeight: Math.max(58, linesHeight + 20)
         radius: 10
         border.width: 1
         border.color: card.copied ? Theme.withAlpha(Theme.green, 0.32) : Theme.white(0.04)
@@ -22,43 +29,47 @@ HoverCardButton {
             GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.10) }
         }
 
-        ColumnLayout {
-            id: column
-            anchors.fill: parent
-            anchors.margins: 10
-            spacing: 4
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 4
-                Text {
-                    Layout.fillWidth: card.copied ? false : true
-                    Layout.maximumWidth: column.width - (card.copied ? 18 : 0)
-                    text: card.upload ? card.upload.host : ""
-                    textFormat: Text.PlainText
-                    font.pointSize: Theme.captionSize
-                    font.weight: Font.DemiBold
-                    color: "white"
-                    elide: Text.ElideRight
-                }
-                IconText {
-                    visible: card.copied
-                    symbol: "checkmark.circle.fill"
-                    size: 13
-                    color: Theme.green
-                }
-                Item { Layout.fillWidth: card.copied }
+        Text {
+            id: hostText
+            objectName: "cardHost"
+            x: 10
+            y: 10 + Math.ceil(surface.spare / 4) + Math.round((surface.firstLineHeight - height) / 2)
+            // Beside the check mark the name is only as wide as it needs.
+            width: card.copied ? Math.min(implicitWidth, surface.width - 20 - 18, surface.width - 28 - check.width)
+                               : surface.width - 24
+            text: card.upload ? card.upload.host : ""
+            textFormat: Text.PlainText
+            font.pointSize: Theme.captionSize
+            font.weight: Font.DemiBold
+            color: "white"
+            elide: Text.ElideRight
+        }
+        // The check mark is made while the card says "Copied".
+        Loader {
+            id: check
+            x: hostText.x + hostText.width + 4
+            y: 10 + Math.ceil(surface.spare / 4) + Math.round((surface.firstLineHeight - height) / 2)
+            active: card.copied
+            sourceComponent: IconText {
+                objectName: "copiedMark"
+                symbol: "checkmark.circle.fill"
+                size: 13
+                color: Theme.green
             }
-            Text {
-                objectName: "cardDetail"
-                Layout.fillWidth: true
-                text: card.copied ? "Copied" : (card.upload ? TextRules.compactFilename(card.upload.remotePath) : "")
-                textFormat: Text.PlainText
-                font.family: Theme.monoFamily
-                font.pointSize: Theme.caption2Size
-                font.weight: card.copied ? Font.DemiBold : Font.Normal
-                color: card.copied ? Theme.green : Theme.white(0.56)
-                elide: Text.ElideRight
-            }
+        }
+        Text {
+            id: detailText
+            objectName: "cardDetail"
+            x: 10
+            y: 10 + Math.ceil(surface.firstLineHeight + 4 + 3 * surface.spare / 4)
+            width: surface.width - 20
+            text: card.copied ? "Copied" : (card.upload ? TextRules.compactFilename(card.upload.remotePath) : "")
+            textFormat: Text.PlainText
+            font.family: Theme.monoFamily
+            font.pointSize: Theme.caption2Size
+            font.weight: card.copied ? Font.DemiBold : Font.Normal
+            color: card.copied ? Theme.green : Theme.white(0.56)
+            elide: Text.ElideRight
         }
     }
 }

@@ -1,17 +1,17 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import Ferrywick.Views
 
 // The six newest uploads on the Paste page.
-ColumnLayout {
+Column {
     id: tray
 
     required property AppState appState
+    // Each reading of the history makes a script copy of all of it, so it is read once.
     readonly property var newest: Array.from(appState.recentUploads).slice(0, 6)
 
-    visible: appState.recentUploads.length > 0
+    visible: newest.length > 0
     spacing: 8
 
     CopyFeedback {
@@ -19,17 +19,24 @@ ColumnLayout {
         appState: tray.appState
     }
 
-    RowLayout {
-        Layout.fillWidth: true
+    Item {
+        width: tray.width
+        height: Math.max(recentLabel.implicitHeight, allButton.implicitHeight)
         Text {
+            id: recentLabel
+            y: Math.round((parent.height - height) / 2)
             text: "Recent"
+            textFormat: Text.PlainText
             font.pointSize: Theme.captionSize
             font.bold: true
             color: Theme.white(Theme.pageTextOpacity)
         }
-        Item { Layout.fillWidth: true }
         PlainButton {
             id: allButton
+            // Whole pixels, as the cards' edges below it.
+            width: Math.ceil(implicitWidth)
+            x: parent.width - width
+            y: Math.round((parent.height - height) / 2)
             objectName: "allButton"
             focusPolicy: Qt.StrongFocus
             Accessible.role: Accessible.Button
@@ -43,6 +50,7 @@ ColumnLayout {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "All"
+                    textFormat: Text.PlainText
                     font.pointSize: Theme.captionSize
                     color: Theme.white(Theme.pageTextOpacity)
                 }
@@ -63,7 +71,7 @@ ColumnLayout {
 
     Grid {
         id: grid
-        Layout.fillWidth: true
+        width: tray.width
         columns: 3
         spacing: 8
         readonly property real cellWidth: Math.max(10, (width - 2 * spacing) / 3)

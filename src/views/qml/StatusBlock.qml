@@ -1,8 +1,7 @@
 import QtQuick
-import QtQuick.Layouts
 import Ferrywick.Views
 
-ColumnLayout {
+Column {
     id: block
 
     required property AppState appState
@@ -11,7 +10,7 @@ ColumnLayout {
 
     Text {
         objectName: "statusTitle"
-        Layout.fillWidth: true
+        width: block.width
         horizontalAlignment: Text.AlignHCenter
         text: block.appState.isConnecting ? "Connecting..." : (block.appState.isOn ? "Paste mode is on" : "Paste mode is off")
         textFormat: Text.PlainText
@@ -21,7 +20,7 @@ ColumnLayout {
     }
     Text {
         objectName: "statusSubtitle"
-        Layout.fillWidth: true
+        width: block.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: block.appState.isConnecting ? "Checking SSH and preparing screenshot watching."
@@ -34,7 +33,7 @@ ColumnLayout {
     // The folder whose screenshots are uploaded too, while paste mode watches one.
     Text {
         objectName: "watchedFolder"
-        Layout.fillWidth: true
+        width: block.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         visible: text !== ""
@@ -43,20 +42,39 @@ ColumnLayout {
         font.pointSize: Theme.calloutSize
         color: Theme.white(Theme.pageTextOpacity)
     }
-    StatusMessageView {
+    // As wide as its text needs, centred, a little apart from the lines above. Made the first
+    // time there is an error to show, and its file is read only then: most starts show none.
+    Item {
+        id: errorLine
         objectName: "statusError"
-        // A layout fills its column by default, which would pin the line to the left edge.
-        Layout.fillWidth: false
-        Layout.alignment: Qt.AlignHCenter
-        Layout.maximumWidth: block.width
-        Layout.topMargin: 4
+
+        readonly property string message: block.appState.statusText
+        readonly property bool isSuccess: false
+
         visible: block.appState.statusKind === "error"
-        message: block.appState.statusText
+        width: errorView.width
+        height: errorView.height + 4
+        x: Math.round((block.width - width) / 2)
+
+        Loader {
+            id: errorView
+            y: 4
+            width: item ? Math.min(Math.ceil((item as Item).implicitWidth), block.width) : 0
+            height: item ? Math.ceil((item as Item).implicitHeight) : 0
+            active: false
+            onVisibleChanged: if (visible) active = true
+            Component.onCompleted: {
+                if (visible)
+                    active = true;
+            }
+            source: "StatusMessageView.qml"
+            onLoaded: item.message = Qt.binding(() => errorLine.message)
+        }
     }
     // Images that failed wait until they reach their server; this stays while any wait.
     Text {
         objectName: "waitingCount"
-        Layout.fillWidth: true
+        width: block.width
         horizontalAlignment: Text.AlignHCenter
         visible: block.appState.failedUploadCount > 0
         text: block.appState.failedUploadCount === 1 ? "1 image is waiting to be sent."
@@ -65,23 +83,17 @@ ColumnLayout {
         font.pointSize: Theme.calloutSize
         color: Theme.white(Theme.pageTextOpacity)
     }
-    RowLayout {
-        Layout.alignment: Qt.AlignHCenter
-        visible: block.appState.failedUploadCount > 0
-        spacing: 8
-        BorderedButton {
-            objectName: "retryButton"
-            text: "Retry"
-            systemImage: "arrow.clockwise"
-            Accessible.name: "Retry"
-            onClicked: block.appState.retryFailedUploads()
+    // Made the first time any image waits.
+    Loader {
+        readonly property bool wanted: block.appState.failedUploadCount > 0
+        visible: wanted
+        width: item ? Math.ceil((item as Item).implicitWidth) : 0
+        x: Math.round((block.width - width) / 2)
+        function make() {
+            if (wanted && status === Loader.Null)
+                setSource("WaitingActions.qml", { "appState": block.appState });
         }
-        BorderedButton {
-            objectName: "discardButton"
-            text: "Discard"
-            systemImage: "trash"
-            Accessible.name: "Discard waiting images"
-            onClicked: block.appState.discardFailedUploads()
-        }
+        onWantedChanged: make()
+        Component.onCompleted: make()
     }
 }

@@ -182,6 +182,12 @@ QString ViewsFixture::makeImageFile(const QString& name) {
     return file;
 }
 
+void ViewsFixture::copyImage() {
+    QFile file(makeImageFile(QStringLiteral("copied.png")));
+    file.open(QIODevice::ReadOnly);
+    m_pasteboard.copyPng(file.readAll());
+}
+
 void ViewsFixture::offerUpdate(bool offered) {
     GentleUpdaterDelegate& driver = m_updater->driverDelegate();
     if (offered)

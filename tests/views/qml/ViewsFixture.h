@@ -61,6 +61,8 @@ public:
     Q_INVOKABLE void storeUploads(const QVariantList& uploads);
     // A small PNG in the fixture's folder; returns its path.
     Q_INVOKABLE QString makeImageFile(const QString& name);
+    // Puts a small image on the clipboard, as a screenshot tool does.
+    Q_INVOKABLE void copyImage();
     // What the update driver reports when a background check found an update to remind the
     // user of (offered), and when its session ends (not offered).
     Q_INVOKABLE void offerUpdate(bool offered);

@@ -147,6 +147,28 @@ Item {
             verify(!line.isSuccess);
         }
 
+        // Images that failed wait for their server; the page then offers to send them again or
+        // to let them go, under the line that counts them.
+        function test_waitingImagesOfferRetryAndDiscard() {
+            turnOn(false);
+            fixture.sshReply = "refused";
+            fixture.copyImage();
+            tryCompare(state, "failedUploadCount", 1);
+            const count = findChild(page, "waitingCount");
+            const retry = findChild(page, "retryButton");
+            const discard = findChild(page, "discardButton");
+            verify(count.visible && retry.visible && discard.visible);
+            compare(count.text, "1 image is waiting to be sent.");
+            const left = retry.mapToItem(page, 0, 0);
+            const right = discard.mapToItem(page, discard.width, discard.height);
+            const countMiddle = count.mapToItem(page, count.width / 2, count.height);
+            verify(Math.abs((left.x + right.x) / 2 - countMiddle.x) <= 1, "buttons from " + left.x + " to " + right.x);
+            verify(left.y >= countMiddle.y);
+            mouseClick(discard);
+            tryCompare(state, "failedUploadCount", 0);
+            verify(!count.visible && !retry.visible && !discard.visible);
+        }
+
         function test_hostCard_data() {
             return [
                 { "tag": "selected", "hosts": ["vps"], "host": " vps ", "dirs": {}, "title": "vps", "subtitle": "~/.ferrywick" },

@@ -119,6 +119,32 @@ Item {
             tryCompare(items[1], "copied", false, 5000);
         }
 
+        // The check of a copied card sits after the host name on its line, never over it, and
+        // stays inside the card's margin however long the name.
+        function test_copiedMarkBesideHost_data() {
+            return [
+                { "tag": "short name", "host": "vps" },
+                { "tag": "name wider than the card", "host": "a-very-long-host-alias-that-cannot-fit.example.internal" }
+            ];
+        }
+
+        function test_copiedMarkBesideHost(data) {
+            fixture.storeUploads([{ "remotePath": "/home/dev/.ferrywick/vps/shot.png", "secondsAgo": 60, "host": data.host }]);
+            const view = createTemporaryObject(tray, root, { "appState": state });
+            waitForRendering(view);
+            const card = delegates(view, "recentCards")[0];
+            mouseClick(card);
+            verify(card.copied);
+            const host = findChild(card, "cardHost");
+            const mark = findChild(card, "copiedMark");
+            verify(mark !== null && mark.visible);
+            const hostBox = host.mapToItem(card, 0, 0, host.width, host.height);
+            const markBox = mark.mapToItem(card, 0, 0, mark.width, mark.height);
+            verify(markBox.x >= hostBox.x + hostBox.width, "mark at " + markBox.x + ", name ends at " + (hostBox.x + hostBox.width));
+            verify(markBox.x + markBox.width <= card.width - 10, "mark ends at " + (markBox.x + markBox.width) + " of " + card.width);
+            verify(Math.abs((markBox.y + markBox.height / 2) - (hostBox.y + hostBox.height / 2)) <= 1);
+        }
+
         function test_ages_data() {
             return [
                 { "tag": "59 s", "ago": 59, "text": "now" },
