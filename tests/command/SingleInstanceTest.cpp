@@ -118,9 +118,7 @@ private slots:
         QTRY_VERIFY(held);
         client.write(line.repeated(count));
         // All of them wait in the instance's buffer before the first reply lets them go.
-        QLocalSocket* server = nullptr;
-        QTRY_VERIFY((server = instance.findChild<QLocalSocket*>()) != nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(server->bytesAvailable(), qint64(line.size()) * count, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(instance.waitingBytes(), qsizetype(line.size()) * count, 30000);
         int replies = 0;
         connect(&client, &QLocalSocket::readyRead, &client, [&] {
             while (client.canReadLine()) {
