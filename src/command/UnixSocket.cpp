@@ -44,7 +44,7 @@ bool UnixSocket::peerIsThisUser(int fd) {
     ucred peer{};
     socklen_t length = sizeof peer;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
-           peer.uid == ::geteuid();
+           (peer.uid == ::geteuid() || peer.uid == 0);
 }
 
 int UnixSocket::connectTo(const QString& path, QDeadlineTimer deadline) {

@@ -16,11 +16,11 @@ namespace UnixSocket {
 // Fills address with path; false when the path does not fit.
 bool address(const QString& path, sockaddr_un& address);
 
-// Whether the process at the other end runs as this user.
+// Whether the process at the other end runs as this user, or as root, who may act as anyone.
 bool peerIsThisUser(int fd);
 
-// A connected, non-blocking socket to the listener at path, owned by this user; -1 when nobody
-// listens there. A listener whose queue is full is tried again until the deadline.
+// A connected, non-blocking socket to the listener at path, run by this user (or root); -1 when
+// nobody listens there. A listener whose queue is full is tried again until the deadline.
 int connectTo(const QString& path, QDeadlineTimer deadline);
 
 // Writes all of data to a non-blocking socket, waiting for room until the deadline.
