@@ -50,6 +50,8 @@ for path in /usr/bin/ferrywick /usr/share/applications/ferrywick.desktop \
 done
 printf '%s\n' "${files[@]}" | grep -q '^/usr/lib/.*ferrywick/ferrywick-window\.so$' \
   || fail "the window module is not installed"
+printf '%s\n' "${files[@]}" | grep -q '^/usr/lib/.*ferrywick/ferrywick-feed\.so$' \
+  || fail "the update feed module is not installed"
 [ "$(command -v ferrywick)" = /usr/bin/ferrywick ] || fail "ferrywick is not on PATH"
 desktop-file-validate /usr/share/applications/ferrywick.desktop /usr/share/applications/ferrywick-upload.desktop \
   || fail "a desktop entry is not valid"

@@ -1,5 +1,5 @@
-// The program's entry. A command (any argument) is carried out here with Qt Core and Network
-// alone; the window and everything it needs is a module of its own, loaded only to run it.
+// The program's entry. A command (any argument) is carried out here with Qt Core alone; the
+// window and everything it needs is a module of its own, loaded only to run it.
 #include "CommandClient.h"
 #include "CommandLine.h"
 #include "SingleInstance.h"

@@ -1,14 +1,16 @@
 #include "CommandClient.h"
 
 #include "ForeignText.h"
+#include "UnixSocket.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
-#include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +27,15 @@ bool mayStartProgram(InstanceRequest::Command command) {
 // take them for commands.
 QByteArray line(const QString& text) {
     return Text::withoutControlCharacters(text).toUtf8() + '\n';
+}
+
+// Whether an instance listens on path; it is left at once.
+bool isListening(const QString& path) {
+    const int fd = UnixSocket::connectTo(path, QDeadlineTimer(connectTimeoutMs));
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 } // namespace
@@ -60,21 +71,22 @@ int CommandClient::run(const CommandLine& commandLine) {
 CommandClient::Exchange CommandClient::exchange(const InstanceRequest& request, InstanceReply& reply) {
     if (m_socketPath.isEmpty())
         return Exchange::notRunning;
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(connectTimeoutMs))
+    const int fd = UnixSocket::connectTo(m_socketPath, QDeadlineTimer(connectTimeoutMs));
+    if (fd < 0)
         return Exchange::notRunning;
-    socket.write(request.toLine());
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     // Uploads and connection tests take as long as the server needs; the instance's own
-    // time limits end them.
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(-1)) {
-            m_failure = QStringLiteral("Ferrywick closed the connection without an answer; "
-                                       "it may be an older version. Quit it and start it again.");
-            return Exchange::failed;
-        }
+    // time limits end them. A request the instance refuses to take in whole still gets its
+    // reply, read after the failed write.
+    UnixSocket::writeAll(fd, request.toLine(), QDeadlineTimer::Forever);
+    QByteArray received;
+    const std::optional<QByteArray> answer = UnixSocket::readLine(fd, received, QDeadlineTimer::Forever);
+    if (!answer) {
+        m_failure = QStringLiteral("Ferrywick closed the connection without an answer; "
+                                   "it may be an older version. Quit it and start it again.");
+        return Exchange::failed;
     }
-    const std::optional<InstanceReply> parsed = InstanceReply::fromLine(socket.readLine());
+    const std::optional<InstanceReply> parsed = InstanceReply::fromLine(*answer);
     if (!parsed) {
         m_failure = QStringLiteral("Ferrywick answered in a form this command does not understand.");
         return Exchange::failed;
@@ -101,15 +113,12 @@ bool CommandClient::startProgram() {
     }
     const QDeadlineTimer deadline(startTimeoutMs);
     while (!deadline.hasExpired()) {
-        QLocalSocket probe;
-        probe.connectToServer(m_socketPath);
-        if (probe.waitForConnected(connectTimeoutMs))
+        if (isListening(m_socketPath))
             return true;
         // Another launch may have won the socket, so a started program that ended is not
         // yet a failure; only one that ended with nobody listening is.
         if (::kill(static_cast<pid_t>(pid), 0) != 0) {
-            probe.connectToServer(m_socketPath);
-            if (probe.waitForConnected(connectTimeoutMs))
+            if (isListening(m_socketPath))
                 return true;
             m_failure = QStringLiteral("Ferrywick was started but ended at once.");
             return false;

@@ -1,15 +1,17 @@
 #include "SingleInstance.h"
 
 #include "RuntimeFolder.h"
+#include "UnixSocket.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,6 +29,8 @@ constexpr int connectTimeoutMs = 2000;
 // How long a launch waits for the instance that holds the lock to start listening.
 constexpr int claimLimitMs = 15000;
 constexpr int claimRetryMs = 50;
+constexpr int listenBacklog = 64;
+constexpr qsizetype readChunkBytes = 64 * 1024;
 
 // A folder only this user can enter: created 0700, refused when someone else owns
 // it or others may enter it, so no one else can put a socket where we look.
@@ -40,15 +44,30 @@ bool isPrivateFolder(const QString& path) {
 
 } // namespace
 
+struct SingleInstance::Connection {
+    int fd = -1;
+    QSocketNotifier* readable = nullptr;
+    QSocketNotifier* writable = nullptr;
+    QByteArray input;
+    QByteArray output;
+    // A request from it is being answered; its next line waits.
+    bool busy = false;
+    // Told its request is too long: what it still sends is dropped until it closes.
+    bool cutOff = false;
+    // Its end of the stream goes once the waiting bytes are out.
+    bool shutDownAfterFlush = false;
+};
+
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     : QObject(parent)
     , m_socketPath(std::move(socketPath)) {}
 
 SingleInstance::~SingleInstance() {
-    // The server removes its socket file by name when it closes: that must happen while the
-    // lock still keeps the next instance from putting its own socket there.
-    delete m_server;
-    m_server = nullptr;
+    // The socket file is removed by name: that must happen while the lock still keeps the next
+    // instance from putting its own socket there.
+    while (!m_connections.empty())
+        closeConnection(m_connections.begin()->first);
+    stopListening();
     if (m_lockFd >= 0)
         ::close(m_lockFd);
 }
@@ -82,7 +101,7 @@ SingleInstance::Role SingleInstance::claim() {
                 releaseLock();
                 return Role::secondary;
             }
-            QLocalServer::removeServer(m_socketPath);
+            ::unlink(QFile::encodeName(m_socketPath).constData());
             return listen() ? Role::primary : Role::alone;
         case Lock::unavailable:
             if (activateRunning())
@@ -125,111 +144,240 @@ void SingleInstance::releaseLock() {
 }
 
 bool SingleInstance::askRunningToShow(const QString& socketPath) {
-    const QByteArray path = QFile::encodeName(socketPath);
-    sockaddr_un address{};
-    if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::copy(path.begin(), path.end(), address.sun_path);
-    // Non-blocking: a listener too busy to take the connection at once is left to claim().
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // One try: a listener too busy to take the connection at once is left to claim().
+    const int fd = UnixSocket::connectTo(socketPath, QDeadlineTimer(0));
     if (fd < 0)
         return false;
-    const bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                      ::send(fd, activateMessage.constData(), size_t(activateMessage.size()), MSG_NOSIGNAL) ==
-                          ssize_t(activateMessage.size());
+    const bool sent = ::send(fd, activateMessage.constData(), size_t(activateMessage.size()), MSG_NOSIGNAL) ==
+                      ssize_t(activateMessage.size());
     ::close(fd);
     return sent;
 }
 
 bool SingleInstance::activateRunning() {
-    if (m_socketPath.isEmpty())
+    const QDeadlineTimer deadline(connectTimeoutMs);
+    const int fd = UnixSocket::connectTo(m_socketPath, deadline);
+    if (fd < 0)
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(connectTimeoutMs))
-        return false;
-    socket.write(activateMessage);
-    if (!socket.waitForBytesWritten(connectTimeoutMs))
-        return false;
-    socket.disconnectFromServer();
-    return true;
+    const bool sent = UnixSocket::writeAll(fd, activateMessage, deadline);
+    ::close(fd);
+    return sent;
 }
 
 bool SingleInstance::listen() {
-    if (m_socketPath.isEmpty()) {
-        m_errorString = QStringLiteral("No private folder for the instance socket.");
+    sockaddr_un address{};
+    if (!UnixSocket::address(m_socketPath, address)) {
+        m_errorString = m_socketPath.isEmpty() ? QStringLiteral("No private folder for the instance socket.")
+                                               : QStringLiteral("The instance socket's path is too long.");
         return false;
     }
-    if (!m_server)
-        m_server = new QLocalServer(this);
-    // Qt's own access option binds elsewhere and renames over whatever is at the path; the
-    // folder is private already, and the socket is made private as it is bound.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        m_errorString = QStringLiteral("Cannot make the instance socket: %1").arg(qt_error_string(errno));
+        return false;
+    }
+    // The folder is private already, and the socket is made private as it is bound.
     const mode_t old = ::umask(077);
-    const bool listening = m_server->listen(m_socketPath);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(old);
-    if (!listening) {
-        m_errorString = m_server->errorString();
+    if (!bound || ::listen(fd, listenBacklog) != 0) {
+        m_errorString = QStringLiteral("Cannot listen on %1: %2").arg(m_socketPath, qt_error_string(errno));
+        ::close(fd);
+        // A file it bound is ours to remove; one it could not bind is not.
+        if (bound)
+            ::unlink(QFile::encodeName(m_socketPath).constData());
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QObject::destroyed, this, [this, socket] {
-                m_busy.remove(socket);
-                m_cutOff.remove(socket);
-            });
-            // Qt stops reading from the connection once this much waits, also while a request is
-            // being answered and nothing is taken from the buffer.
-            socket->setReadBufferSize(InstanceRequest::maxLineBytes + 1);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequests(socket); });
-            // A client that sends and never reads has its further lines wait for its replies to go.
-            connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] { readRequests(socket); });
-        }
-    });
+    m_listenFd = fd;
+    m_listenNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
     return true;
 }
 
-void SingleInstance::readRequests(QLocalSocket* socket) {
-    if (m_cutOff.contains(socket)) {
-        socket->readAll();
+void SingleInstance::stopListening() {
+    if (m_listenFd < 0)
         return;
+    delete m_listenNotifier;
+    m_listenNotifier = nullptr;
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    ::unlink(QFile::encodeName(m_socketPath).constData());
+}
+
+qsizetype SingleInstance::waitingBytes() const {
+    qsizetype total = 0;
+    for (const auto& [id, connection] : m_connections)
+        total += connection->input.size();
+    return total;
+}
+
+SingleInstance::Connection* SingleInstance::connection(ConnectionId id) const {
+    const auto found = m_connections.find(id);
+    return found == m_connections.end() ? nullptr : found->second.get();
+}
+
+void SingleInstance::acceptConnections() {
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // EAGAIN, or out of descriptors: the rest wait for the next round
+        }
+        // The folder and the socket are private, and a process of another user that got a
+        // descriptor to it anyway is still not taken.
+        if (!UnixSocket::peerIsThisUser(fd)) {
+            ::close(fd);
+            continue;
+        }
+        const ConnectionId id = m_nextConnection++;
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        connection->readable = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        connection->writable = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
+        connection->writable->setEnabled(false);
+        connect(connection->readable, &QSocketNotifier::activated, this, [this, id] { receive(id); });
+        connect(connection->writable, &QSocketNotifier::activated, this, [this, id] { onWritable(id); });
+        m_connections.emplace(id, std::move(connection));
     }
-    while (!m_busy.contains(socket) && socket->bytesToWrite() <= InstanceRequest::maxLineBytes &&
-           socket->canReadLine()) {
-        const QByteArray line = socket->readLine();
+}
+
+void SingleInstance::receive(ConnectionId id) {
+    Connection* c = connection(id);
+    if (!c)
+        return;
+    bool ended = false;
+    // No more than a line's worth is taken in while it waits to be read; the rest stays with the
+    // kernel, which then holds the sender back.
+    while (c->cutOff || c->input.size() <= InstanceRequest::maxLineBytes) {
+        char chunk[readChunkBytes];
+        const qsizetype room =
+            c->cutOff ? readChunkBytes
+                      : std::min(readChunkBytes, InstanceRequest::maxLineBytes + 1 - c->input.size());
+        const ssize_t received = ::recv(c->fd, chunk, size_t(room), 0);
+        if (received > 0) {
+            if (!c->cutOff)
+                c->input.append(chunk, received);
+            continue;
+        }
+        if (received < 0 && errno == EINTR)
+            continue;
+        ended = received == 0 || errno != EAGAIN;
+        break;
+    }
+    if (!c->cutOff)
+        readRequests(id);
+    // What it sent before it closed has been read; a reply can no longer reach it.
+    if (ended)
+        closeConnection(id);
+}
+
+void SingleInstance::readRequests(ConnectionId id) {
+    Connection* c = connection(id);
+    if (!c || c->cutOff)
+        return;
+    while (!c->busy && c->output.size() <= InstanceRequest::maxLineBytes) {
+        const qsizetype end = c->input.indexOf('\n');
+        if (end < 0)
+            break;
+        const QByteArray line = c->input.left(end + 1);
+        c->input.remove(0, end + 1);
         if (line == activateMessage) {
             emit activationRequested();
+            if (!(c = connection(id)))
+                return;
             continue;
         }
         std::variant<InstanceRequest, QString> parsed = InstanceRequest::fromLine(line);
         if (const QString* error = std::get_if<QString>(&parsed)) {
-            socket->write(InstanceReply::failure(*error).toLine());
+            send(*c, InstanceReply::failure(*error).toLine());
             continue;
         }
-        m_busy.insert(socket);
-        answer(socket, std::get<InstanceRequest>(std::move(parsed)));
+        c->busy = true;
+        answer(id, std::get<InstanceRequest>(std::move(parsed)));
+        if (!(c = connection(id)))
+            return;
     }
     // A line that never ends is not a request, and lines sent on while one is answered wait in
     // the buffer: either way no more than one line's worth is kept.
-    const bool waiting = m_busy.contains(socket) || !socket->canReadLine();
-    if (waiting && socket->bytesAvailable() > InstanceRequest::maxLineBytes)
-        cutOff(socket);
+    const bool waiting = c->busy || !c->input.contains('\n');
+    if (waiting && c->input.size() > InstanceRequest::maxLineBytes) {
+        cutOff(*c);
+        return;
+    }
+    c->readable->setEnabled(c->input.size() <= InstanceRequest::maxLineBytes);
 }
 
-void SingleInstance::cutOff(QLocalSocket* socket) {
-    m_busy.remove(socket);
-    m_cutOff.insert(socket);
-    socket->write(InstanceReply::failure(QStringLiteral("The request is too long.")).toLine());
-    socket->flush();
-    socket->readAll();
+void SingleInstance::send(Connection& connection, const QByteArray& bytes) {
+    connection.output += bytes;
+    flush(connection);
+}
+
+bool SingleInstance::flush(Connection& connection) {
+    while (!connection.output.isEmpty()) {
+        const ssize_t sent = ::send(connection.fd, connection.output.constData(),
+                                    size_t(connection.output.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            connection.output.remove(0, sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && errno == EAGAIN) {
+            connection.writable->setEnabled(true);
+            return true;
+        }
+        // The reader is gone; it is closed when its end of the stream is read.
+        connection.output.clear();
+        connection.writable->setEnabled(false);
+        return false;
+    }
+    connection.writable->setEnabled(false);
+    if (connection.shutDownAfterFlush) {
+        connection.shutDownAfterFlush = false;
+        ::shutdown(connection.fd, SHUT_WR);
+    }
+    return true;
+}
+
+void SingleInstance::onWritable(ConnectionId id) {
+    Connection* c = connection(id);
+    if (!c)
+        return;
+    flush(*c);
+    // A client that sends and never reads has its further lines wait for its replies to go.
+    if (c->output.size() <= InstanceRequest::maxLineBytes)
+        readRequests(id);
+}
+
+void SingleInstance::cutOff(Connection& connection) {
+    connection.busy = false;
+    connection.cutOff = true;
+    connection.input.clear();
+    connection.input.squeeze();
+    connection.readable->setEnabled(true);
     // The sender gets the reply and then the end of the stream. Closing outright with its data
     // unread would reset the connection and lose the reply; what it still sends is read and
     // dropped until it closes its end.
-    ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    connection.shutDownAfterFlush = true;
+    send(connection, InstanceReply::failure(QStringLiteral("The request is too long.")).toLine());
 }
 
-QCoro::Task<> SingleInstance::answer(QPointer<QLocalSocket> socket, InstanceRequest request) {
+void SingleInstance::closeConnection(ConnectionId id) {
+    const auto found = m_connections.find(id);
+    if (found == m_connections.end())
+        return;
+    std::unique_ptr<Connection> connection = std::move(found->second);
+    m_connections.erase(found);
+    // The notifiers may be the ones whose signal is being delivered.
+    for (QSocketNotifier* notifier : {connection->readable, connection->writable}) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    ::close(connection->fd);
+}
+
+QCoro::Task<> SingleInstance::answer(ConnectionId id, InstanceRequest request) {
     QPointer<SingleInstance> self(this);
     InstanceReply reply = InstanceReply::success();
     if (request.command == InstanceRequest::Command::activate)
@@ -238,18 +386,15 @@ QCoro::Task<> SingleInstance::answer(QPointer<QLocalSocket> socket, InstanceRequ
         reply = co_await m_handler(std::move(request));
     else
         reply = InstanceReply::failure(QStringLiteral("This Ferrywick takes no commands."));
-    if (!self || !socket)
+    if (!self)
         co_return;
-    if (!m_busy.remove(socket.data()))
-        co_return; // cut off meanwhile
-    socket->write(reply.toLine());
+    Connection* c = connection(id);
+    if (!c || !c->busy)
+        co_return; // closed, or cut off meanwhile
+    c->busy = false;
+    send(*c, reply.toLine());
     // Queued: a reply that was ready at once would otherwise read the next line from inside the
     // call that read this one, one level deeper for every line waiting.
     QMetaObject::invokeMethod(
-        this,
-        [this, socket] {
-            if (socket)
-                readRequests(socket.data());
-        },
-        Qt::QueuedConnection);
+        this, [this, id] { readRequests(id); }, Qt::QueuedConnection);
 }

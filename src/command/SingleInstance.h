@@ -5,14 +5,13 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
-#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // One Ferrywick per user: the process that holds the lock beside the socket listens on it, in
 // the user's private runtime folder; a later launch asks it to show its window and leaves.
@@ -48,6 +47,9 @@ public:
 
     QString errorString() const { return m_errorString; }
 
+    // What the open connections sent that waits to be read, over all of them.
+    qsizetype waitingBytes() const;
+
 signals:
     void activationRequested();
 
@@ -57,19 +59,32 @@ private:
     void releaseLock();
     bool activateRunning();
     bool listen();
-    void readRequests(QLocalSocket* socket);
+    void stopListening();
+
+    // One client: its descriptor, what it sent that is not yet taken, and what waits to go to it.
+    struct Connection;
+    using ConnectionId = quint64;
+    Connection* connection(ConnectionId id) const;
+    void acceptConnections();
+    void receive(ConnectionId id);
+    void readRequests(ConnectionId id);
+    void send(Connection& connection, const QByteArray& bytes);
+    // Writes what it can of the waiting bytes; false when the connection is broken.
+    bool flush(Connection& connection);
+    void onWritable(ConnectionId id);
     // Ends a connection that sent more than a line's worth: one reply, then nothing more is kept.
-    void cutOff(QLocalSocket* socket);
-    QCoro::Task<> answer(QPointer<QLocalSocket> socket, InstanceRequest request);
+    void cutOff(Connection& connection);
+    void closeConnection(ConnectionId id);
+    QCoro::Task<> answer(ConnectionId id, InstanceRequest request);
 
     QString m_socketPath;
     // The instance lock beside the socket, held by the running instance for its whole life.
     int m_lockFd = -1;
-    QLocalServer* m_server = nullptr;
+    int m_listenFd = -1;
+    QSocketNotifier* m_listenNotifier = nullptr;
     QString m_errorString;
     RequestHandler m_handler;
-    // Connections whose request is still being answered; their next line waits.
-    QSet<QLocalSocket*> m_busy;
-    // Connections told their request is too long, waiting for the sender to close.
-    QSet<QLocalSocket*> m_cutOff;
+    ConnectionId m_nextConnection = 1;
+    // A request being answered finds its connection here by number, if it is still open.
+    std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
 };

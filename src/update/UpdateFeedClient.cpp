@@ -1,44 +1,60 @@
 #include "UpdateFeedClient.h"
 
+#include "FeedDownload.h"
 #include "UpdateCheckError.h"
 
-#include <QCoroNetworkReply>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
-#include <memory>
-#include <optional>
+#include <QFile>
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <dlfcn.h>
+#include <netinet/in.h>
 
 namespace {
 
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
+constexpr const char* moduleName = "ferrywick-feed.so";
 
-UpdateCheckError::Reason reasonFor(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::SslHandshakeFailedError:
-        return UpdateCheckError::Reason::SecureConnectionFailed;
-    case QNetworkReply::TimeoutError:
-        return UpdateCheckError::Reason::TimedOut;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::UnknownProxyError:
-        return UpdateCheckError::Reason::Unreachable;
-    case QNetworkReply::InsecureRedirectError:
-        return UpdateCheckError::Reason::InsecureAddress;
-    default:
-        return UpdateCheckError::Reason::ServerError;
+// 127.0.0.0/8 and ::1, also written as an IPv4 address in IPv6.
+bool isLoopbackAddress(const QString& host) {
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, text.constData(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+// Beside the program's code that loads it (the window module, installed or built), or else on
+// the library path of the program that holds this code.
+CreateFeedDownload loadModule() {
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<const void*>(&loadModule), &self) != 0 && self.dli_fname) {
+        const QString beside = QFileInfo(QFile::decodeName(self.dli_fname)).absolutePath() +
+                               QLatin1Char('/') + QLatin1String(moduleName);
+        if (QFileInfo::exists(beside)) {
+            if (void* module = ::dlopen(QFile::encodeName(beside).constData(), RTLD_NOW | RTLD_LOCAL))
+                return reinterpret_cast<CreateFeedDownload>(::dlsym(module, "ferrywickCreateFeedDownload"));
+            qWarning("Ferrywick cannot load %s: %s", qPrintable(beside), ::dlerror());
+            return nullptr;
+        }
     }
+    void* module = ::dlopen(moduleName, RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        qWarning("Ferrywick cannot load %s: %s", moduleName, ::dlerror());
+        return nullptr;
+    }
+    return reinterpret_cast<CreateFeedDownload>(::dlsym(module, "ferrywickCreateFeedDownload"));
+}
+
+// Loaded once and never unloaded: its code runs in every later check.
+CreateFeedDownload createFeedDownload() {
+    static const CreateFeedDownload create = loadModule();
+    return create;
 }
 
 } // namespace
@@ -54,86 +70,36 @@ bool UpdateFeedClient::isAllowedAddress(const QUrl& url) const {
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;
-    const QHostAddress host(url.host());
-    return m_configuration.allowLoopbackHttp && url.scheme() == QLatin1String("http") && !host.isNull() &&
-           host.isLoopback();
+    return m_configuration.allowLoopbackHttp && url.scheme() == QLatin1String("http") &&
+           isLoopbackAddress(url.host());
 }
 
 void UpdateFeedClient::cancel() {
-    emit cancelRequested();
+    if (m_download)
+        m_download->cancel();
 }
 
 QCoro::Task<UpdateItem> UpdateFeedClient::fetch() {
     using Reason = UpdateCheckError::Reason;
-    const QUrl url = m_configuration.feedUrl;
-    if (!isAllowedAddress(url))
+    FeedDownload::Request request;
+    request.url = m_configuration.feedUrl;
+    if (!isAllowedAddress(request.url))
         throw UpdateCheckError(Reason::InsecureAddress);
-
-    QNetworkRequest request(url);
-    // Every hop is checked against the same rule as the first address.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("Ferrywick/%1").arg(m_configuration.currentVersion));
-
-    if (!m_network) {
-        m_network = std::make_unique<QNetworkAccessManager>();
-        // The feed must be fresh; a cached answer could hide a release for a day.
-        m_network->setCache(nullptr);
-    }
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network->get(request));
-    std::optional<Reason> failure;
-    QByteArray body;
-    // Owns every connection below, so none outlives this frame.
-    QObject scope;
-
-    // Aborting from the event loop, not from inside one of these handlers, keeps
-    // the coroutine from resuming, and this frame from ending, under their feet.
-    const auto fail = [&](Reason reason) {
-        if (failure)
-            return;
-        failure = reason;
-        QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+    request.userAgent = QStringLiteral("Ferrywick/%1").arg(m_configuration.currentVersion);
+    request.maxBytes = m_configuration.maxFeedBytes;
+    request.timeLimit = m_configuration.timeLimit;
+    request.mayFollow = [this](const QUrl& target) {
+        return isAllowedAddress(target);
     };
-    const qint64 maxBytes = m_configuration.maxFeedBytes;
 
-    connect(reply.get(), &QNetworkReply::redirected, &scope, [&](const QUrl& target) {
-        if (isAllowedAddress(target))
-            emit reply->redirectAllowed();
-        else
-            fail(Reason::InsecureAddress);
-    });
-    connect(reply.get(), &QNetworkReply::metaDataChanged, &scope, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxBytes)
-            fail(Reason::TooLarge);
-    });
-    connect(reply.get(), &QNetworkReply::readyRead, &scope, [&] {
-        body += reply->read(maxBytes + 1 - body.size());
-        if (body.size() > maxBytes)
-            fail(Reason::TooLarge);
-    });
-    connect(this, &UpdateFeedClient::cancelRequested, &scope, [&] { fail(Reason::Cancelled); });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &scope, [&] { fail(Reason::TimedOut); });
-    deadline.start(m_configuration.timeLimit);
-
-    co_await qCoro(reply.get()).waitForFinished();
-    deadline.stop();
-
-    if (!failure && reply->error() == QNetworkReply::NoError) {
-        body += reply->read(maxBytes + 1 - body.size());
-        if (body.size() > maxBytes)
-            failure = Reason::TooLarge;
+    if (!m_download) {
+        const CreateFeedDownload create = createFeedDownload();
+        if (!create)
+            throw UpdateCheckError(Reason::Unreachable);
+        m_download.reset(create());
     }
-    if (failure)
-        throw UpdateCheckError(*failure);
-    if (reply->error() != QNetworkReply::NoError)
-        throw UpdateCheckError(reasonFor(reply->error()));
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        throw UpdateCheckError(Reason::ServerError);
-    co_return UpdateItem::fromFeedJson(body);
+    const FeedDownload::Result result = co_await m_download->get(std::move(request));
+    if (result.failure)
+        throw UpdateCheckError(*result.failure);
+    co_return UpdateItem::fromFeedJson(result.body);
 }

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <memory>
 
-class QNetworkAccessManager;
+class FeedDownload;
 
 // Fetches and reads the update feed: one request at a time, https only (loopback
 // http when the configuration allows it), bounded in time and size.
@@ -26,12 +26,9 @@ public:
 
     bool isAllowedAddress(const QUrl& url) const;
 
-signals:
-    void cancelRequested();
-
 private:
     UpdateConfiguration m_configuration;
-    // Made at the first fetch: most runs of the program never check for updates before the
-    // window is up, and the manager alone brings in much of Qt Network.
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    // Made at the first fetch, from a module loaded then: most runs of the program never check
+    // for updates before the window is up, and the download brings in the network library.
+    std::unique_ptr<FeedDownload> m_download;
 };

@@ -118,9 +118,7 @@ private slots:
         QTRY_VERIFY(held);
         client.write(line.repeated(count));
         // All of them wait in the instance's buffer before the first reply lets them go.
-        QLocalSocket* server = nullptr;
-        QTRY_VERIFY((server = instance.findChild<QLocalSocket*>()) != nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(server->bytesAvailable(), qint64(line.size()) * count, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(instance.waitingBytes(), qsizetype(line.size()) * count, 30000);
         int replies = 0;
         connect(&client, &QLocalSocket::readyRead, &client, [&] {
             while (client.canReadLine()) {
@@ -130,6 +128,58 @@ private slots:
         });
         emit gate.opened();
         QTRY_COMPARE_WITH_TIMEOUT(replies, count + 1, 60000);
+    }
+
+    // A client may go at any point of an exchange. The instance lets go of the connection and
+    // what it sent, survives writing to a reader that has gone, and serves the next client.
+    void clientThatLeavesEarlyIsLetGo_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("heldOpen");
+        // What the instance holds of it when it leaves: the unfinished line.
+        QTest::addColumn<qsizetype>("unread");
+        const QByteArray status = R"({"version":1,"command":"status"})"
+                                  "\n";
+        QTest::newRow("half a line") << status.left(10) << false << qsizetype(10);
+        QTest::newRow("while its request is answered") << status + status.left(10) << true << qsizetype(10);
+        QTest::newRow("replies never read") << status.repeated(20000) << false << qsizetype(-1);
+    }
+
+    void clientThatLeavesEarlyIsLetGo() {
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, heldOpen);
+        QFETCH(qsizetype, unread);
+        const QString path = socketPath(QStringLiteral("leaving"));
+        SingleInstance instance(path);
+        Gate gate;
+        int started = 0;
+        instance.setRequestHandler([&](InstanceRequest) -> QCoro::Task<InstanceReply> {
+            if (++started == 1 && heldOpen)
+                co_await qCoro(&gate, &Gate::opened);
+            co_return InstanceReply::success();
+        });
+        QCOMPARE(instance.claim(), SingleInstance::Role::primary);
+        {
+            QLocalSocket client;
+            client.connectToServer(path);
+            QVERIFY(client.waitForConnected(5000));
+            client.write(sent);
+            QVERIFY(client.waitForBytesWritten(5000));
+            if (heldOpen)
+                QTRY_COMPARE(started, 1);
+            if (unread >= 0)
+                QTRY_COMPARE(instance.waitingBytes(), unread);
+            client.abort();
+        }
+        QTRY_COMPARE(instance.waitingBytes(), 0);
+        emit gate.opened();
+
+        QLocalSocket next;
+        next.connectToServer(path);
+        QVERIFY(next.waitForConnected(5000));
+        next.write(R"({"version":1,"command":"status"})"
+                   "\n");
+        QTRY_VERIFY(next.canReadLine());
+        QVERIFY(QJsonDocument::fromJson(next.readLine()).object().value("ok").toBool());
     }
 
     // Without a session runtime folder the socket goes where no other user can make the folder
