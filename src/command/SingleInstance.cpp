@@ -42,6 +42,17 @@ bool isPrivateFolder(const QString& path) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
+// Asks the instance listening on path to show its window; false when none took the request
+// before the deadline.
+bool sendActivation(const QString& path, QDeadlineTimer deadline) {
+    const int fd = UnixSocket::connectTo(path, deadline);
+    if (fd < 0)
+        return false;
+    const bool sent = UnixSocket::writeAll(fd, activateMessage, deadline);
+    ::close(fd);
+    return sent;
+}
+
 } // namespace
 
 struct SingleInstance::Connection {
@@ -145,23 +156,11 @@ void SingleInstance::releaseLock() {
 
 bool SingleInstance::askRunningToShow(const QString& socketPath) {
     // One try: a listener too busy to take the connection at once is left to claim().
-    const int fd = UnixSocket::connectTo(socketPath, QDeadlineTimer(0));
-    if (fd < 0)
-        return false;
-    const bool sent = ::send(fd, activateMessage.constData(), size_t(activateMessage.size()), MSG_NOSIGNAL) ==
-                      ssize_t(activateMessage.size());
-    ::close(fd);
-    return sent;
+    return sendActivation(socketPath, QDeadlineTimer(0));
 }
 
 bool SingleInstance::activateRunning() {
-    const QDeadlineTimer deadline(connectTimeoutMs);
-    const int fd = UnixSocket::connectTo(m_socketPath, deadline);
-    if (fd < 0)
-        return false;
-    const bool sent = UnixSocket::writeAll(fd, activateMessage, deadline);
-    ::close(fd);
-    return sent;
+    return sendActivation(m_socketPath, QDeadlineTimer(connectTimeoutMs));
 }
 
 bool SingleInstance::listen() {
