@@ -168,7 +168,7 @@ int run(const QString& programPath) {
         return 1;
     }
 
-    const int copies = positiveEnvironmentInt("FERRYWICK_BENCH_COPIES", 20);
+    const int copies = positiveEnvironmentInt("FERRYWICK_BENCH_COPIES", 40);
     QStringList files;
     QList<QByteArray> images;
     for (int i = 0; i < warmUpCopies + copies; ++i) {
@@ -197,6 +197,7 @@ int run(const QString& programPath) {
 
     Samples toPath;
     Samples fromChange;
+    Samples toOwner;
     QStringList missed;
     QString lastPath;
     qint64 totalBytes = 0;
@@ -205,12 +206,15 @@ int run(const QString& programPath) {
         timer.start();
         // When the image's owner has the clipboard: what comes before is xclip starting.
         qint64 changeSeen = -1;
+        qint64 pathOwned = -1;
         int changes = 0;
         QObject changeWatch;
         QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &changeWatch, [&] {
             if (changeSeen < 0)
                 changeSeen = timer.nsecsElapsed();
-            ++changes;
+            // The second change is the program taking the clipboard with the path.
+            if (++changes == 2)
+                pathOwned = timer.nsecsElapsed();
         });
         auto owner = offerImage(files.at(i));
         // Nothing is asked of xclip: while it sends the image to the program in pieces it drops
@@ -236,6 +240,7 @@ int run(const QString& programPath) {
             continue;
         toPath.add(elapsed);
         fromChange.add(elapsed - double(changeSeen) / 1e6);
+        toOwner.add(double(pathOwned - changeSeen) / 1e6);
         totalBytes += images.at(i).size();
     }
     const SshServer::RemoteResult size = server.runRemote(QStringLiteral("wc -c < '%1'").arg(lastPath));
@@ -300,6 +305,9 @@ int run(const QString& programPath) {
                          .arg(readOff.median(), 0, 'f', 0)
                          .arg(put.median(), 0, 'f', 0));
     BenchReport::row(QStringLiteral("xclip start → path read back"), toPath.summary());
+    // What a paster's read of the path adds: this benchmark's own Qt asks the program for the
+    // formats and the text, looking up the name of each format on the way.
+    BenchReport::row(QStringLiteral("clipboard change → path's owner change seen"), toOwner.summary());
     BenchReport::goal(QStringLiteral("≤ 1.25× the floor"), ratio <= 1.25);
     for (const QString& miss : std::as_const(missed))
         BenchReport::note(QStringLiteral("NOT uploaded within 30 s: ") + miss);

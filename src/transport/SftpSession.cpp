@@ -157,6 +157,10 @@ QCoro::Task<SftpSession::Run> SftpSession::send(QList<QByteArray> groups, Progre
     for (qsizetype i = 0; i < groups.size(); ++i)
         script += groups.at(i) + markerLine(token, i) + '\n';
     process->write(script);
+    // Out now, not when the event loop next runs: what the caller does once this task waits
+    // (tidying the folder) and whatever else is queued need not come before the copy starts.
+    if (process->state() == QProcess::Running)
+        process->waitForBytesWritten(0);
 
     // Standard output says which commands have run; standard error, in its own order, what
     // went wrong. A group is done once both have passed its marker.
@@ -242,9 +246,9 @@ QCoro::Task<SftpSession::Run> SftpSession::send(QList<QByteArray> groups, Progre
             break;
         }
 
-        // Not on the first pass: the script is still in QProcess's buffer until the event loop
-        // runs, and sampling the process first would only hold it back.
-        if (waited) {
+        // Looked at only when sftp said nothing since the last look: output already counts as
+        // activity, and each look reads several files under /proc.
+        if (waited && freshErrors.isEmpty() && freshOutput.isEmpty()) {
             if (const auto now = ProcessActivity::bytesMoved(process->processId()); now != moved) {
                 moved = now;
                 quiet.restart();
