@@ -166,8 +166,7 @@ bool SingleInstance::activateRunning() {
 bool SingleInstance::listen() {
     sockaddr_un address{};
     if (!UnixSocket::address(m_socketPath, address)) {
-        m_errorString = m_socketPath.isEmpty() ? QStringLiteral("No private folder for the instance socket.")
-                                               : QStringLiteral("The instance socket's path is too long.");
+        m_errorString = QStringLiteral("The instance socket's path is too long.");
         return false;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -312,7 +311,7 @@ void SingleInstance::send(Connection& connection, const QByteArray& bytes) {
     flush(connection);
 }
 
-bool SingleInstance::flush(Connection& connection) {
+void SingleInstance::flush(Connection& connection) {
     while (!connection.output.isEmpty()) {
         const ssize_t sent = ::send(connection.fd, connection.output.constData(),
                                     size_t(connection.output.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -324,19 +323,18 @@ bool SingleInstance::flush(Connection& connection) {
             continue;
         if (sent < 0 && errno == EAGAIN) {
             connection.writable->setEnabled(true);
-            return true;
+            return;
         }
         // The reader is gone; it is closed when its end of the stream is read.
         connection.output.clear();
         connection.writable->setEnabled(false);
-        return false;
+        return;
     }
     connection.writable->setEnabled(false);
     if (connection.shutDownAfterFlush) {
         connection.shutDownAfterFlush = false;
         ::shutdown(connection.fd, SHUT_WR);
     }
-    return true;
 }
 
 void SingleInstance::onWritable(ConnectionId id) {

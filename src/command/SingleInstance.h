@@ -69,8 +69,8 @@ private:
     void receive(ConnectionId id);
     void readRequests(ConnectionId id);
     void send(Connection& connection, const QByteArray& bytes);
-    // Writes what it can of the waiting bytes; false when the connection is broken.
-    bool flush(Connection& connection);
+    // Writes what it can of the waiting bytes; drops them when the reader has gone.
+    void flush(Connection& connection);
     void onWritable(ConnectionId id);
     // Ends a connection that sent more than a line's worth: one reply, then nothing more is kept.
     void cutOff(Connection& connection);

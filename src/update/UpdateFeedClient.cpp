@@ -29,6 +29,16 @@ bool isLoopbackAddress(const QString& host) {
     return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
+// The module's entry point, or null with a warning when it cannot be loaded.
+CreateFeedDownload openModule(const QByteArray& file) {
+    void* module = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        qWarning("Ferrywick cannot load %s: %s", file.constData(), ::dlerror());
+        return nullptr;
+    }
+    return reinterpret_cast<CreateFeedDownload>(::dlsym(module, "ferrywickCreateFeedDownload"));
+}
+
 // Beside the program's code that loads it (the window module, installed or built), or else on
 // the library path of the program that holds this code.
 CreateFeedDownload loadModule() {
@@ -36,19 +46,10 @@ CreateFeedDownload loadModule() {
     if (::dladdr(reinterpret_cast<const void*>(&loadModule), &self) != 0 && self.dli_fname) {
         const QString beside = QFileInfo(QFile::decodeName(self.dli_fname)).absolutePath() +
                                QLatin1Char('/') + QLatin1String(moduleName);
-        if (QFileInfo::exists(beside)) {
-            if (void* module = ::dlopen(QFile::encodeName(beside).constData(), RTLD_NOW | RTLD_LOCAL))
-                return reinterpret_cast<CreateFeedDownload>(::dlsym(module, "ferrywickCreateFeedDownload"));
-            qWarning("Ferrywick cannot load %s: %s", qPrintable(beside), ::dlerror());
-            return nullptr;
-        }
+        if (QFileInfo::exists(beside))
+            return openModule(QFile::encodeName(beside));
     }
-    void* module = ::dlopen(moduleName, RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        qWarning("Ferrywick cannot load %s: %s", moduleName, ::dlerror());
-        return nullptr;
-    }
-    return reinterpret_cast<CreateFeedDownload>(::dlsym(module, "ferrywickCreateFeedDownload"));
+    return openModule(moduleName);
 }
 
 // Loaded once and never unloaded: its code runs in every later check.

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 #include "InstanceReply.h"
 #include "InstanceRequest.h"
+#include "UnixSocket.h"
 
 #include <QCoroSignal>
 #include <QJsonDocument>
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -35,10 +35,8 @@ private slots:
     void leftoverSocketIsReplacedButALiveOneIsNot() {
         const QString path = socketPath(QStringLiteral("leftover"));
         {
-            const QByteArray name = QFile::encodeName(path);
             sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::copy(name.begin(), name.end(), address.sun_path);
+            QVERIFY(UnixSocket::address(path, address));
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
             ::close(fd);
