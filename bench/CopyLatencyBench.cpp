@@ -206,15 +206,16 @@ int run(const QString& programPath) {
         timer.start();
         // When the image's owner has the clipboard: what comes before is xclip starting.
         qint64 changeSeen = -1;
+        qint64 lastChange = -1;
         qint64 pathOwned = -1;
         int changes = 0;
         QObject changeWatch;
+        // Connected before the wait below, so each change is timed before the wait looks at it.
         QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &changeWatch, [&] {
+            lastChange = timer.nsecsElapsed();
             if (changeSeen < 0)
-                changeSeen = timer.nsecsElapsed();
-            // The second change is the program taking the clipboard with the path.
-            if (++changes == 2)
-                pathOwned = timer.nsecsElapsed();
+                changeSeen = lastChange;
+            ++changes;
         });
         auto owner = offerImage(files.at(i));
         // Nothing is asked of xclip: while it sends the image to the program in pieces it drops
@@ -225,7 +226,11 @@ int run(const QString& programPath) {
                 if (changes < 2)
                     return false;
                 const QString text = clipboardText();
-                return text.startsWith(QLatin1Char('/')) && text != lastPath;
+                if (!text.startsWith(QLatin1Char('/')) || text == lastPath)
+                    return false;
+                // The path is on the clipboard from the change that brought it.
+                pathOwned = lastChange;
+                return true;
             },
             30000);
         const double elapsed = millisecondsSince(timer);
