@@ -80,7 +80,9 @@ int main(int argc, char* argv[]) {
     Contender ours(arguments.value(1, QStringLiteral(FERRYWICK_PROGRAM)), QStringLiteral("Ferrywick"));
     Contender bare(arguments.value(2, QStringLiteral(FERRYWICK_FLOOR_PROGRAM)),
                    QStringLiteral("Ferrywick floor"));
-    const int runs = warmUpRuns + positiveEnvironmentInt("FERRYWICK_BENCH_STARTUP_RUNS", 15);
+    // Single launches vary by a fifth or more; with forty of each, the ratio of the medians
+    // moves less from one run to the next.
+    const int runs = warmUpRuns + positiveEnvironmentInt("FERRYWICK_BENCH_STARTUP_RUNS", 40);
     for (int run = 0; run < runs; ++run) {
         if (!ours.launch(run >= warmUpRuns) || !bare.launch(run >= warmUpRuns))
             return 1;
