@@ -159,6 +159,9 @@ Item {
             const discard = findChild(page, "discardButton");
             verify(count.visible && retry.visible && discard.visible);
             compare(count.text, "1 image is waiting to be sent.");
+            // The column and the row place what just appeared when the window next polishes.
+            verify(waitForItemPolished(count.parent));
+            verify(waitForItemPolished(retry.parent));
             const left = retry.mapToItem(page, 0, 0);
             const right = discard.mapToItem(page, discard.width, discard.height);
             const countMiddle = count.mapToItem(page, count.width / 2, count.height);
