@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -115,9 +116,11 @@ private slots:
         QVERIFY(pasteboard);
         QSignalSpy changed(pasteboard.get(), &Pasteboard::changed);
         const QByteArray png = encoded(sampleImage(), "png");
-        copyWithXclip(QStringLiteral("image/png"), png + QByteArray(60 * 1024 * 1024, 'a'));
+        QProcess* first = copyWithXclip(QStringLiteral("image/png"), png + QByteArray(60 * 1024 * 1024, 'a'));
         QTRY_VERIFY_WITH_TIMEOUT(pasteboard->bytesFetched() > 6 * 1024 * 1024, 20000);
         QVERIFY(pasteboard->isFetching());
+        // Held mid-transfer, so that it cannot finish before the next copy's xclip has started.
+        QCOMPARE(::kill(pid_t(first->processId()), SIGSTOP), 0);
 
         const QByteArray second =
             encoded(sampleImage().mirrored(), "png") + QByteArray(9 * 1024 * 1024 + 3, 'b');

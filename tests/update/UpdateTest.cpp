@@ -468,10 +468,15 @@ private slots:
         f.log->choice = choice;
 
         QTRY_VERIFY(f.updater->updateAvailable());
+        // The next scheduled find may bring the reminder back 50 ms later, so every change is kept.
+        QList<bool> available;
+        QObject::connect(f.updater.get(), &Updater::updateAvailableChanged, f.updater.get(),
+                         [&] { available << f.updater->updateAvailable(); });
         f.updater->checkForUpdates();
         QTRY_COMPARE(f.log->windows,
                      (QStringList{QStringLiteral("checking"), QStringLiteral("found 2.0.0")}));
-        QTRY_VERIFY(!f.updater->updateAvailable());
+        QTRY_VERIFY(!available.isEmpty());
+        QCOMPARE(available.first(), false);
 
         if (choice == Choice::Download)
             QCOMPARE(f.log->openedPages,
