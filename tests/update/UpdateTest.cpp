@@ -470,7 +470,8 @@ private slots:
         QTRY_VERIFY(f.updater->updateAvailable());
         // The next scheduled find may bring the reminder back 50 ms later, so every change is kept.
         QList<bool> available;
-        QObject::connect(f.updater.get(), &Updater::updateAvailableChanged, f.updater.get(),
+        QObject recording; // goes before the list does
+        QObject::connect(f.updater.get(), &Updater::updateAvailableChanged, &recording,
                          [&] { available << f.updater->updateAvailable(); });
         f.updater->checkForUpdates();
         QTRY_COMPARE(f.log->windows,
