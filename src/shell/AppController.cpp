@@ -56,6 +56,11 @@ AppController::AppController(Parts parts, QObject* parent)
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
+    // The engine's loader thread reads and links the window's compiled QML while this thread
+    // makes the state; creating the window then waits only for what is left of that.
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_mainQmlLoading = std::make_unique<QQmlComponent>(m_engine.get(), m_mainQml, QQmlComponent::Asynchronous);
+
     AppState::Collaborators collaborators;
     collaborators.preferences = m_preferences.get();
     collaborators.pasteboard = m_pasteboard.get();
@@ -79,6 +84,7 @@ AppController::~AppController() {
     m_uploadNotifications.reset();
     // The window's bindings read the state and the updater: it goes first.
     delete m_mainWindow.data();
+    m_mainQmlLoading.reset();
     m_engine.reset();
 }
 
@@ -199,8 +205,11 @@ void AppController::createMainWindow() {
     // Before any text is laid out: a font added later would make the window lay out all of its
     // text again.
     IconFont::ensureLoaded();
-    m_engine = std::make_unique<QQmlApplicationEngine>();
+    if (!m_engine)
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+    // A load already under way is finished here, on this thread, without running the event loop.
     QQmlComponent component(m_engine.get(), m_mainQml);
+    m_mainQmlLoading.reset();
     QObject* root = component.createWithInitialProperties({
         {QStringLiteral("appState"), QVariant::fromValue(m_state.get())},
         {QStringLiteral("updater"), QVariant::fromValue(m_updater.get())},

@@ -21,6 +21,7 @@ class AppState;
 class UploadNotifications;
 class MenuBarContent;
 class QQmlApplicationEngine;
+class QQmlComponent;
 class QSystemTrayIcon;
 class TrayPresence;
 
@@ -54,8 +55,9 @@ public:
     // The window may be made this low; lower only where the screen is lower still.
     static constexpr int minimumWindowHeight = 560;
 
-    // Creates the state (which loads everything and may turn paste mode back on),
-    // then the updater. Nothing is shown before launch().
+    // Starts reading the main window's QML in the background, then creates the state (which
+    // loads everything and may turn paste mode back on) and the updater. Nothing is shown
+    // before launch().
     explicit AppController(Parts parts, QObject* parent = nullptr);
     ~AppController() override;
 
@@ -99,6 +101,8 @@ private:
     std::unique_ptr<Updater> m_updater;
     QUrl m_mainQml;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    // The first window's QML, being read by the engine's loader thread until the window is made.
+    std::unique_ptr<QQmlComponent> m_mainQmlLoading;
     QPointer<QQuickWindow> m_mainWindow;
     // Where the user left the window before it was released.
     std::optional<QPoint> m_windowPosition;
