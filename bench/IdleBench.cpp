@@ -229,6 +229,29 @@ std::optional<Reopening> reopenAndClose(Setup& setup, LaunchedProgram& running, 
     return result;
 }
 
+// The first background update check runs three minutes after the start, most days while the
+// window is closed, and loads the feed's download (Qt Network, TLS). The resident size is read
+// once the check has had its whole time limit, with the window still closed; empty when no check
+// began within five minutes of the start or the program ended.
+std::optional<double> residentAfterUpdateCheck(qint64 pid) {
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(pid);
+    const QDeadlineTimer deadline(5 * 60 * 1000);
+    while (!deadline.hasExpired()) {
+        QFile file(maps);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        if (file.readAll().contains("/ferrywick-feed.so")) {
+            // The check's time limit is 30 s; a failed one (no network here) ends sooner.
+            QThread::sleep(30);
+            QThread::msleep(settleMs);
+            const auto usage = ProcessUsage::read(pid);
+            return usage ? std::optional(usage->residentMB) : std::nullopt;
+        }
+        QThread::msleep(500);
+    }
+    return std::nullopt;
+}
+
 struct Measured {
     Phase shown;
     Phase closed;
@@ -268,6 +291,10 @@ std::optional<Measured> measureVariant(Setup& setup, const Variant& variant, int
     QThread::msleep(settleMs);
     const auto closed = hidden ? measurePhase(launched.pid(), seconds) : std::nullopt;
     const auto reopened = ours && hidden ? reopenAndClose(setup, launched, watcher) : std::nullopt;
+    const bool judged = ours && variant.variable.isEmpty();
+    std::optional<double> afterUpdateCheck;
+    if (judged && reopened)
+        afterUpdateCheck = residentAfterUpdateCheck(launched.pid());
     const bool folderProven = !ours || !setup.pasteModeOn ||
                               screenshotFolderAnswers(setup.home() + QStringLiteral("/Pictures/Screenshots"));
     const bool proven = !ours || !setup.pasteModeOn || pasteModeAnswers(workDir.path());
@@ -319,7 +346,14 @@ std::optional<Measured> measureVariant(Setup& setup, const Variant& variant, int
                              .arg(reopened->residentMB.maximum(), 0, 'f', 1),
                          QStringLiteral("goal < 20 MB each time"));
     }
-    if (ours && variant.variable.isEmpty()) {
+    if (judged) {
+        QString afterCheck = QStringLiteral("no check seen");
+        if (afterUpdateCheck.has_value())
+            afterCheck = QStringLiteral("%1 MB").arg(*afterUpdateCheck, 0, 'f', 1);
+        BenchReport::row(variant.label + QStringLiteral(", closed, after the first update check"), afterCheck,
+                         QStringLiteral("3 min after the start, window closed; goal < 20 MB"));
+    }
+    if (judged) {
         // utime + stime move in whole clock ticks (10 ms): one tick in a minute would read as
         // the limit itself. The scheduler's own count is exact where the kernel keeps it.
         auto perMinute = [](const Phase& phase) {
@@ -329,9 +363,10 @@ std::optional<Measured> measureVariant(Setup& setup, const Variant& variant, int
                           perMinute(*shown) < 10 && perMinute(*closed) < 10);
         BenchReport::goal(QStringLiteral("RSS ≤ 55 MB with the window shown"),
                           shown->residentMB.median() <= 55);
-        BenchReport::goal(QStringLiteral("RSS < 20 MB closed, and after each of the closes"),
-                          closed->residentMB.median() < 20 && reopened &&
-                              reopened->residentMB.maximum() < 20);
+        BenchReport::goal(
+            QStringLiteral("RSS < 20 MB closed, after each of the closes and after the update check"),
+            closed->residentMB.median() < 20 && reopened && reopened->residentMB.maximum() < 20 &&
+                afterUpdateCheck.value_or(20) < 20);
         BenchReport::goal(QStringLiteral("reopened by the request alone < 150 ms"),
                           reopened && reopened->fromRequest.median() < 150);
     }

@@ -72,6 +72,13 @@ AppController::AppController(Parts parts, QObject* parent)
 
     m_updater =
         parts.makeUpdater ? parts.makeUpdater(*m_preferences) : std::make_unique<Updater>(*m_preferences);
+    // A check brings in the feed's download (Qt Network, TLS) and, when it shows something, the
+    // widgets' dialogs. The daily one mostly runs while the window is closed: what it used is let
+    // go when it ends, as the window's is.
+    connect(m_updater.get(), &Updater::canCheckForUpdatesChanged, this, [this] {
+        if (m_updater->canCheckForUpdates() && !m_mainWindow)
+            releaseIdleMemory();
+    });
 
     m_notifier = parts.notifier ? std::move(parts.notifier) : std::make_unique<FreedesktopNotifier>();
     m_uploadNotifications = std::make_unique<UploadNotifications>(*m_state, *m_notifier, [this] {
@@ -264,6 +271,10 @@ void AppController::releaseMainWindow() {
     m_windowPosition = m_mainWindow->position();
     delete m_mainWindow.data();
     m_engine.reset();
+    releaseIdleMemory();
+}
+
+void AppController::releaseIdleMemory() {
     // glibc would otherwise keep the freed pages of the scene in its arenas.
     ::malloc_trim(0);
     // The code of Qt Quick, QML and the controls stays resident after its last use, most of

@@ -91,6 +91,8 @@ private:
     void ensureTray();
     // Destroys the closed window's scene and its QML engine; showMainWindow() builds them anew.
     void releaseMainWindow();
+    // Returns the closed program's freed heap and the pages of its mapped files to the system.
+    void releaseIdleMemory();
     void updateTrayIcon();
     void trayAvailabilityChanged();
 
