@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them all on a private X server; every figure is printed
-# beside the reference it is judged by, measured in the same run. Takes about ten minutes (the
+# beside the reference it is judged by, measured in the same run. Takes about eleven minutes (the
 # idle cost alone is three programs times two one-minute phases; FERRYWICK_BENCH_IDLE_SECONDS
-# shortens it). Run it as root: the copy and upload benchmarks drive the built program as the
+# shortens those, not the wait for the first update check, three minutes after the program's
+# start). Run it as root: the copy and upload benchmarks drive the built program as the
 # account ferrywick-bench, whose ~/.ssh/config names the loopback test server, and the idle
 # cost is then measured with paste mode on (see bench/support/ProgramHome.h).
 set -euo pipefail
