@@ -352,8 +352,6 @@ std::optional<Measured> measureVariant(Setup& setup, const Variant& variant, int
             afterCheck = QStringLiteral("%1 MB").arg(*afterUpdateCheck, 0, 'f', 1);
         BenchReport::row(variant.label + QStringLiteral(", closed, after the first update check"), afterCheck,
                          QStringLiteral("3 min after the start, window closed; goal < 20 MB"));
-    }
-    if (judged) {
         // utime + stime move in whole clock ticks (10 ms): one tick in a minute would read as
         // the limit itself. The scheduler's own count is exact where the kernel keeps it.
         auto perMinute = [](const Phase& phase) {
