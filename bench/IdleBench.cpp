@@ -10,6 +10,7 @@
 #include "Samples.h"
 #include "Settings.h"
 #include "SshServer.h"
+#include "UpdateConfiguration.h"
 #include "XWindowWatcher.h"
 
 #include <QColor>
@@ -229,21 +230,22 @@ std::optional<Reopening> reopenAndClose(Setup& setup, LaunchedProgram& running, 
     return result;
 }
 
-// The first background update check runs three minutes after the start, most days while the
+// The first background update check runs a few minutes after the start, most days while the
 // window is closed, and loads the feed's download (Qt Network, TLS). The resident size is read
-// once the check has had its whole time limit, with the window still closed; empty when no check
-// began within five minutes of the start or the program ended.
+// once the check has had its whole time limit, with the window still closed; empty when none
+// began within the first check's delay and two minutes more, or the program ended.
 std::optional<double> residentAfterUpdateCheck(qint64 pid) {
+    using namespace std::chrono_literals;
+    const UpdateConfiguration schedule = UpdateConfiguration::standard();
     const QString maps = QStringLiteral("/proc/%1/maps").arg(pid);
-    const QDeadlineTimer deadline(5 * 60 * 1000);
+    const QDeadlineTimer deadline(schedule.firstCheckDelay + 2min);
     while (!deadline.hasExpired()) {
         QFile file(maps);
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
         if (file.readAll().contains("/ferrywick-feed.so")) {
-            // The check's time limit is 30 s; a failed one (no network here) ends sooner.
-            QThread::sleep(30);
-            QThread::msleep(settleMs);
+            // A failed check (there is no network here) ends well before its time limit.
+            QThread::msleep(static_cast<unsigned long>(schedule.timeLimit.count()) + settleMs);
             const auto usage = ProcessUsage::read(pid);
             return usage ? std::optional(usage->residentMB) : std::nullopt;
         }
@@ -351,7 +353,10 @@ std::optional<Measured> measureVariant(Setup& setup, const Variant& variant, int
         if (afterUpdateCheck.has_value())
             afterCheck = QStringLiteral("%1 MB").arg(*afterUpdateCheck, 0, 'f', 1);
         BenchReport::row(variant.label + QStringLiteral(", closed, after the first update check"), afterCheck,
-                         QStringLiteral("3 min after the start, window closed; goal < 20 MB"));
+                         QStringLiteral("%1 min after the start, window closed; goal < 20 MB")
+                             .arg(std::chrono::duration_cast<std::chrono::minutes>(
+                                      UpdateConfiguration::standard().firstCheckDelay)
+                                      .count()));
         // utime + stime move in whole clock ticks (10 ms): one tick in a minute would read as
         // the limit itself. The scheduler's own count is exact where the kernel keeps it.
         auto perMinute = [](const Phase& phase) {
